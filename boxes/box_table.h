@@ -1,0 +1,56 @@
+// The boxes of the drawing, their drawing on the screen, and every command that edits them.
+#pragma once
+#include <cstdint>
+
+#include "screen/keyboard.h"
+#include "shell/editor_state.h"
+
+struct BoxTableRecord {
+  float CornerX[MaxBoxes + 1][5];  // box 1..20, corner 1..4; row and column 0 stay zero
+  float CornerY[MaxBoxes + 1][5];
+  float HomeMarkDX[MaxBoxes + 1];  // stroke from corner 1 toward corner 3, HomeMarkLength long
+  float HomeMarkDY[MaxBoxes + 1];
+  int BoxCount;
+  int CurrentBox;
+};
+
+extern BoxTableRecord BoxTable;
+
+// Drawing, used by every command that changes a box.
+void DrawBox(int box, std::uint16_t style);
+void EraseBox(int box);
+void DrawCornerMark(int box, int corner, std::uint16_t style, float halfSize);
+void EraseCornerMark(int box, int corner, float halfSize);
+void ComputeHomeMark(int box);
+void RedrawAll();
+void ToggleZoom();
+
+// Creating and deleting.
+void InsertBox();
+void CopyBox();
+void DeleteBox();
+void NewDrawing();
+
+// Navigation, selection, dragging, steps.
+void NextBox();
+void PreviousBox();
+int CornerFromKey(Key key);
+void SelectCorners(Key key);
+void ClearSelection();
+void DragBox(Key key);
+void IncreaseSteps();
+void DecreaseSteps();
+
+// Rotation.
+void RotateLeft();
+void RotateRight();
+float DegreesToRadians(float degrees);
+float AngleOf(float dx, float dy);
+void RotateBox(float angle);
+
+// Dialogs and mirror.
+void EditDialog();
+void FlipBox();
+void ReflectCorners(int a, int b, int c, int d);
+int AlignMode();
+void AlignBoxes();

@@ -1,0 +1,20 @@
+// The maps derived from the boxes, and the attractor plotted by the chaos game.
+#pragma once
+#include <cstdint>
+
+#include "shell/editor_state.h"
+
+// Per box 1..20: P1..P6 of x' = P1 x + P2 y + P5, y' = P3 x + P4 y + P6, and P7 the cumulative
+// probability, exactly 1 for the last box. Row and column 0 are unused.
+extern float ParamTable[MaxBoxes + 1][8];
+extern std::uint32_t RandomState;  // 24-bit generator state, 327680 at start, never reseeded
+
+void DeriveParams();
+float NextRandom();
+// Warm-up of count maps in fixed order, then plots until a key, which it swallows.
+void RenderAttractor(float count, float& x, float& y);
+
+// The three plotting commands: "f", Ctrl-F and "o".
+void PlotAttractor();
+void PlotOverBoxes();
+void PlotFromPoint();

@@ -1,0 +1,19 @@
+// What the editor needs of the machine it runs on; each executable links one implementation.
+#pragma once
+#include <string>
+
+#include "screen/keyboard.h"
+
+// Opens the display and the keyboard; false when no display can be had.
+bool PlatformStart(int argc, char** argv);
+// Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
+// Called while waiting for a key between empty polls: lets the platform sleep until something happens.
+void PlatformIdle();
+// A short warning sound for a refused key.
+void PlatformBeep();
+// True when keys do not come from a person at a console (the fatal report then skips its key wait).
+bool PlatformKeyboardRedirected();
+// Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
+bool PlatformRunCommand(const std::string& line);
+// Shows the picture, returns the display to what it was and ends the program with the status.
+[[noreturn]] void PlatformFinish(int status);

@@ -1,0 +1,66 @@
+// Keys: polling, lower-casing, and typed lines with their line editor.
+#pragma once
+#include <string>
+
+// A key text as one number: a one-character key is its code 0..255, a key that sends character 0 and a
+// scan code is 256 + the scan code.
+using Key = int;
+constexpr Key NoKey = -1;
+constexpr Key ScanKey(int scanCode) { return 0x100 | scanCode; }
+constexpr Key BreakKey = 0x200;  // Ctrl-Break: never a command key
+
+constexpr Key KeyEnter = 13;
+constexpr Key KeyEsc = 27;
+constexpr Key KeyBackspace = 8;
+constexpr Key KeyTab = 9;
+constexpr Key CtrlKey(char letter) { return letter - 'a' + 1; }
+constexpr Key KeyHome = ScanKey(0x47);
+constexpr Key KeyUp = ScanKey(0x48);
+constexpr Key KeyPgUp = ScanKey(0x49);
+constexpr Key KeyLeft = ScanKey(0x4B);
+constexpr Key KeyRight = ScanKey(0x4D);
+constexpr Key KeyEnd = ScanKey(0x4F);
+constexpr Key KeyDown = ScanKey(0x50);
+constexpr Key KeyPgDn = ScanKey(0x51);
+constexpr Key KeyIns = ScanKey(0x52);
+constexpr Key KeyDel = ScanKey(0x53);
+constexpr Key KeyCtrlLeft = ScanKey(0x73);
+constexpr Key KeyCtrlRight = ScanKey(0x74);
+constexpr Key KeyCtrlEnd = ScanKey(0x75);
+constexpr Key KeyF1 = ScanKey(0x3B);
+constexpr Key KeyF10 = ScanKey(0x44);
+constexpr Key KeyF11 = ScanKey(0x85);
+constexpr Key KeyF12 = ScanKey(0x86);
+
+struct KeyboardState {
+  long long QuietPolls;  // polls the platform has promised will find no key
+};
+
+extern KeyboardState Keyboard;
+
+// The platform's key source, asked only when no quiet poll is left: the oldest waiting key or NoKey.
+Key PlatformNextKey();
+
+// Called once for every plotted point: an inline count down, the platform only now and then.
+inline Key PollRawKey() {
+  if (Keyboard.QuietPolls > 0) {
+    --Keyboard.QuietPolls;
+    return NoKey;
+  }
+  return PlatformNextKey();
+}
+
+// The oldest waiting key, or NoKey at once; Ctrl-Break is dropped.
+inline Key PollKey() {
+  Key key = PollRawKey();
+  return key == BreakKey ? NoKey : key;
+}
+
+// Lowers "A".."Z" of a one-character key; a scan code is kept as it is, so extended keys never collide
+// with letters.
+Key LowerCaseKey(Key key);
+
+// A typed line's first value as text: after ShowPrompt, with "? " first when questionMark is set.
+std::string ReadLine(bool questionMark);
+// count (1 or 2) typed numbers into values.
+void ReadNumbers(int count, bool questionMark, float* values);

@@ -1,0 +1,68 @@
+// Runs the scripted driver on a key script in a fresh folder and reads back what the user would see.
+#include "tests/replay_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+}  // namespace
+
+bool ReplayResult::Lit(int column, int row) const {
+  return (Pixels.at(row * 80 + column / 8) >> (7 - column % 8)) & 1;
+}
+
+int ReplayResult::LitCount() const {
+  int count = 0;
+  for (std::uint8_t byte : Pixels) count += __builtin_popcount(byte);
+  return count;
+}
+
+std::string ReplayResult::File(const std::string& name) const { return ReadAll(Folder + "/" + name); }
+
+ReplayResult RunReplay(const std::string& script, const std::map<std::string, std::string>& files,
+                       const std::string& prefix) {
+  char folderTemplate[] = "/tmp/boxshape-test-XXXXXX";
+  ReplayResult result;
+  result.Folder = mkdtemp(folderTemplate);
+  for (const auto& [name, bytes] : files) WriteAll(result.Folder + "/" + name, bytes);
+  WriteAll(result.Folder + "/script", script);
+  std::string command = "cd '" + result.Folder + "' && " + prefix + " '" BOXSHAPE_REPLAY
+                        "' --screen screen.pbm --text text.txt --log log.txt < script";
+  int status = std::system(command.c_str());
+  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string text = ReadAll(result.Folder + "/text.txt");
+  if (text.size() == 162) {
+    result.Row1 = text.substr(0, 80);
+    result.Row2 = text.substr(81, 80);
+  }
+  std::string pbm = ReadAll(result.Folder + "/screen.pbm");
+  const std::string header = "P4\n640 200\n";
+  if (pbm.size() == header.size() + 16000 && pbm.compare(0, header.size(), header) == 0)
+    result.Pixels.assign(pbm.begin() + header.size(), pbm.end());
+  result.Log = ReadAll(result.Folder + "/log.txt");
+  return result;
+}
+
+std::string StatusRow(const std::string& box, const std::string& pos, const std::string& rot,
+                      const std::string& homeX, const std::string& homeY) {
+  std::string row = "Box " + box + "   \x7fPos. " + pos + "   \x7fRot. " + rot + "   Home (" + homeX + ", " +
+                    homeY + ")";
+  return row + std::string(80 - row.size(), ' ');
+}

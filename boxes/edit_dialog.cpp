@@ -1,1 +1,4 @@
-// placeholder
+// The edit dialog ("e").
+#include "boxes/box_table.h"
+
+void EditDialog() {}

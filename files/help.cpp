@@ -1,1 +1,4 @@
-// placeholder
+// The help viewer ("?").
+#include "files/param_file.h"
+
+void ShowHelp() {}

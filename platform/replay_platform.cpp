@@ -1,1 +1,168 @@
-// placeholder
+// The scripted platform: keys from a script on standard input, the screen and text rows dumped at the end.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/replay_script.h"
+#include "screen/screen.h"
+
+namespace {
+
+struct ScriptItem {
+  Key Pressed;        // NoKey for a wait
+  long long Polls;    // polls that find no key, for a wait
+};
+
+struct ReplaySession {
+  std::vector<ScriptItem> Items;
+  std::size_t Next = 0;
+  std::string ScreenFile, TextFile, LogFile;
+};
+
+ReplaySession Session;
+
+const struct {
+  const char* Name;
+  Key Pressed;
+} NamedKeys[] = {
+    {"lt", '<'},           {"Enter", KeyEnter},   {"Esc", KeyEsc},         {"Bksp", KeyBackspace},
+    {"Tab", KeyTab},       {"Home", KeyHome},     {"End", KeyEnd},         {"PgUp", KeyPgUp},
+    {"PgDn", KeyPgDn},     {"Up", KeyUp},         {"Down", KeyDown},       {"Left", KeyLeft},
+    {"Right", KeyRight},   {"Ins", KeyIns},       {"Del", KeyDel},         {"C-\\", 28},
+    {"C-]", 29},           {"C-Left", KeyCtrlLeft}, {"C-Right", KeyCtrlRight}, {"C-End", KeyCtrlEnd},
+    {"F11", KeyF11},       {"F12", KeyF12},       {"C-Break", BreakKey},
+};
+
+// Reads a whole decimal number in base; false when text is not one.
+bool ParseNumber(const std::string& text, int base, long long limit, long long& value) {
+  if (text.empty() || text.size() > 12) return false;
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, base);
+  return *end == '\0' && std::isalnum(static_cast<unsigned char>(text[0])) && value >= 0 && value <= limit;
+}
+
+bool ParseToken(const std::string& token, ScriptItem& item) {
+  item = {NoKey, 0};
+  for (const auto& named : NamedKeys)
+    if (token == named.Name) return item.Pressed = named.Pressed, true;
+  long long number = 0;
+  if (token.size() == 3 && token.compare(0, 2, "C-") == 0 && token[2] >= 'a' && token[2] <= 'z')
+    return item.Pressed = CtrlKey(token[2]), true;
+  if (token[0] == 'F' && ParseNumber(token.substr(1), 10, 10, number) && number >= 1)
+    return item.Pressed = KeyF1 + static_cast<int>(number) - 1, true;
+  if (token.compare(0, 4, "chr ") == 0 && ParseNumber(token.substr(4), 10, 255, number))
+    return item.Pressed = static_cast<Key>(number), true;
+  if (token.compare(0, 5, "scan ") == 0 && ParseNumber(token.substr(5), 16, 255, number))
+    return item.Pressed = ScanKey(static_cast<int>(number)), true;
+  if (token.compare(0, 5, "wait ") == 0 && ParseNumber(token.substr(5), 10, 999999999999LL, number))
+    return item.Polls = number, true;
+  return false;
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  if (name.empty()) return;
+  std::ofstream out(name, std::ios::binary);
+  out << bytes;
+}
+
+void DumpScreen() {
+  WriteFile(Session.ScreenFile, "P4\n640 200\n" + std::string(reinterpret_cast<const char*>(Screen.Pixels),
+                                                               sizeof Screen.Pixels));
+  std::string rows;
+  for (int row = 0; row < 2; ++row) {
+    for (unsigned char character : Screen.Text[row]) rows += character == 0 ? ' ' : static_cast<char>(character);
+    rows += '\n';
+  }
+  WriteFile(Session.TextFile, rows);
+}
+
+}  // namespace
+
+bool LoadScript(std::string_view script, std::string& error) {
+  std::vector<ScriptItem> items;
+  for (std::size_t at = 0; at < script.size(); ++at) {
+    unsigned char byte = script[at];
+    if (byte == '\n' || byte == '\r') continue;
+    if (byte != '<') {
+      if (byte < 32 || byte > 126) {
+        error = "byte " + std::to_string(byte);
+        return false;
+      }
+      items.push_back({byte, 0});
+      continue;
+    }
+    std::size_t close = script.find('>', at + 1);
+    // "<C->>" cannot occur; a token runs to the first ">".
+    std::string token(script.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
+    ScriptItem item;
+    if (close == std::string_view::npos || !ParseToken(token, item)) {
+      error = "<" + token + (close == std::string_view::npos ? "" : ">");
+      return false;
+    }
+    items.push_back(item);
+    at = close;
+  }
+  Session.Items = std::move(items);
+  Session.Next = 0;
+  return true;
+}
+
+bool PlatformStart(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    std::string* target = option == "--screen" ? &Session.ScreenFile
+                          : option == "--text" ? &Session.TextFile
+                          : option == "--log"  ? &Session.LogFile
+                                               : nullptr;
+    if (!target || i + 1 == argc) {
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] < SCRIPT\n");
+      std::exit(64);
+    }
+    *target = argv[++i];
+  }
+  std::string script(std::istreambuf_iterator<char>(std::cin), {});
+  std::string error;
+  if (!LoadScript(script, error)) {
+    std::fprintf(stderr, "boxshape-replay: unreadable script at %s\n", error.c_str());
+    std::exit(64);
+  }
+  return true;
+}
+
+Key PlatformNextKey() {
+  while (Session.Next < Session.Items.size()) {
+    const ScriptItem& item = Session.Items[Session.Next++];
+    if (item.Pressed != NoKey) return item.Pressed;
+    if (item.Polls > 0) {
+      Keyboard.QuietPolls = item.Polls - 1;
+      return NoKey;
+    }
+  }
+  PlatformFinish(2);
+}
+
+void PlatformIdle() {}
+
+void PlatformBeep() {}
+
+bool PlatformKeyboardRedirected() { return true; }
+
+bool PlatformRunCommand(const std::string& line) {
+  if (!Session.LogFile.empty()) {
+    std::ofstream log(Session.LogFile, std::ios::app | std::ios::binary);
+    log << line << '\n';
+  }
+  return true;
+}
+
+void PlatformFinish(int status) {
+  DumpScreen();
+  std::exit(status);
+}

@@ -1,1 +1,267 @@
-// placeholder
+// Keys and typed lines: lower-casing, the line editor on the text rows, and reading values from a line.
+#include "screen/keyboard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/editor_state.h"
+
+KeyboardState Keyboard;
+
+namespace {
+
+constexpr std::size_t MaxLineLength = 255;
+
+struct LineEditor {
+  std::string Text;
+  std::size_t Cursor = 0;  // position in Text
+  bool Insert = false;
+  int Origin = 0;          // cell of Text[0], counted from column 1 of the text viewport's top row
+  std::size_t Shown = 0;   // characters on the screen after the last redraw
+};
+
+int CellRow(int cell) { return Screen.TextTop + cell / ScreenColumns; }
+int CellColumn(int cell) { return cell % ScreenColumns + 1; }
+
+// Draws the line where it is typed, scrolling the text rows when it runs past the last one.
+void ShowLine(LineEditor& line) {
+  std::size_t width = std::max(line.Text.size(), line.Shown);
+  for (std::size_t i = 0; i < width; ++i) {
+    int cell = line.Origin + static_cast<int>(i);
+    while (CellRow(cell) > Screen.TextBottom) {
+      ScrollTextViewport();
+      line.Origin -= ScreenColumns;
+      cell -= ScreenColumns;
+    }
+    if (cell >= 0) PutCharacter(CellRow(cell), CellColumn(cell), i < line.Text.size() ? line.Text[i] : ' ');
+  }
+  line.Shown = line.Text.size();
+  int cursorCell = std::max(0, line.Origin + static_cast<int>(line.Cursor));
+  Screen.LineCursorShown = true;
+  Screen.LineCursorInsert = line.Insert;
+  Screen.LineCursorRow = std::min(CellRow(cursorCell), Screen.TextBottom);
+  Screen.LineCursorColumn = CellColumn(cursorCell);
+}
+
+// Leaves the text cursor after the line's last character, as if it had been printed.
+void PlaceCursorAfterLine(const LineEditor& line) {
+  int end = std::max(0, line.Origin + static_cast<int>(line.Text.size()));
+  if (!line.Text.empty() && end % ScreenColumns == 0) {
+    Screen.CursorRow = CellRow(end) - 1;
+    Screen.CursorColumn = ScreenColumns + 1;
+  } else {
+    Screen.CursorRow = std::min(CellRow(end), Screen.TextBottom);
+    Screen.CursorColumn = CellColumn(end);
+  }
+}
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+void TypeCharacter(LineEditor& line, char character) {
+  bool lengthens = line.Insert || line.Cursor == line.Text.size();
+  if (lengthens && line.Text.size() >= MaxLineLength) {
+    PlatformBeep();
+    return;
+  }
+  if (line.Insert || line.Cursor == line.Text.size()) line.Text.insert(line.Cursor, 1, character);
+  else line.Text[line.Cursor] = character;
+  ++line.Cursor;
+}
+
+// Applies one key; returns true when the key ends the line.
+bool EditLine(LineEditor& line, Key key) {
+  if (key >= 32 && key <= 255) {
+    TypeCharacter(line, static_cast<char>(key));
+    return false;
+  }
+  switch (key) {
+    case KeyEnter:
+      return true;
+    case KeyBackspace:
+      if (line.Cursor > 0) line.Text.erase(--line.Cursor, 1);
+      else if (!line.Text.empty()) line.Text.erase(0, 1);
+      return false;
+    case KeyDel:
+      if (line.Cursor < line.Text.size()) line.Text.erase(line.Cursor, 1);
+      return false;
+    case KeyIns:
+    case CtrlKey('r'):
+      line.Insert = !line.Insert;
+      return false;
+    case KeyTab:
+      do TypeCharacter(line, ' ');
+      while (line.Cursor % 8 != 0 && line.Text.size() < MaxLineLength);
+      return false;
+    case CtrlKey('c'):
+    case BreakKey:
+      FatalBreak();
+    case CtrlKey('j'):
+      return false;
+    default:
+      break;
+  }
+  // Every other editing key moves the cursor or deletes, and returns to overwrite mode.
+  std::size_t& cursor = line.Cursor;
+  switch (key) {
+    case KeyLeft:
+    case 29:  // Ctrl-]
+      if (cursor > 0) --cursor;
+      break;
+    case KeyRight:
+    case 28:  // Ctrl-backslash
+      if (cursor == line.Text.size()) TypeCharacter(line, ' ');
+      else ++cursor;
+      break;
+    case KeyHome:
+    case CtrlKey('k'):
+      cursor = 0;
+      break;
+    case KeyEnd:
+    case CtrlKey('n'):
+      cursor = line.Text.size();
+      break;
+    case KeyCtrlLeft:
+    case CtrlKey('b'):
+      while (cursor > 0 && !IsWordCharacter(line.Text[cursor - 1])) --cursor;
+      while (cursor > 0 && IsWordCharacter(line.Text[cursor - 1])) --cursor;
+      break;
+    case KeyCtrlRight:
+    case CtrlKey('f'):
+      while (cursor < line.Text.size() && IsWordCharacter(line.Text[cursor])) ++cursor;
+      while (cursor < line.Text.size() && !IsWordCharacter(line.Text[cursor])) ++cursor;
+      break;
+    case KeyCtrlEnd:
+    case CtrlKey('e'):
+      line.Text.erase(cursor);
+      break;
+    case KeyEsc:
+    case CtrlKey('u'):
+      line.Text.clear();
+      cursor = 0;
+      break;
+    default:
+      if ((key >= KeyF1 && key <= KeyF10) || key == KeyF11 || key == KeyF12) return false;
+      if (key >= ScanKey(0)) PlatformBeep();
+      return false;  // other control characters do nothing
+  }
+  line.Insert = false;
+  return false;
+}
+
+// Lets the user type one line after the cursor, then moves to the next row.
+std::string TypeLine() {
+  LineEditor line;
+  line.Origin = (Screen.CursorRow - Screen.TextTop) * ScreenColumns + Screen.CursorColumn - 1;
+  ShowLine(line);
+  for (;;) {
+    Key key = PollRawKey();
+    if (key == NoKey) {
+      PlatformIdle();
+      continue;
+    }
+    if (EditLine(line, key)) break;
+    ShowLine(line);
+  }
+  Screen.LineCursorShown = false;
+  PlaceCursorAfterLine(line);
+  NewLine();
+  return line.Text;
+}
+
+enum class Scan { Ok, WrongForm, Overflow };
+
+void SkipBlanks(const std::string& text, std::size_t& at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+}
+
+bool IsDigit(const std::string& text, std::size_t at) {
+  return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+}
+
+// A decimal number at text[at]: sign, digits, point, digits, exponent E or D; no number reads as 0.
+Scan ScanNumber(const std::string& text, std::size_t& at, float& value) {
+  std::string number;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number += text[at++];
+  while (IsDigit(text, at)) number += text[at++];
+  if (at < text.size() && text[at] == '.') number += text[at++];
+  while (IsDigit(text, at)) number += text[at++];
+  if (at < text.size() && text[at] != '\0' && std::strchr("EeDd", text[at])) {
+    std::string exponent = "e";
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) exponent += text[at++];
+    while (IsDigit(text, at)) exponent += text[at++];
+    if (std::isdigit(static_cast<unsigned char>(exponent.back()))) number += exponent;
+  }
+  value = std::strtof(number.c_str(), nullptr);
+  if (std::isinf(value)) return Scan::Overflow;
+  return Scan::Ok;
+}
+
+// A text value: quoted up to the next quote, else up to a comma or the end without trailing blanks.
+void ScanText(const std::string& text, std::size_t& at, std::string& value) {
+  if (at < text.size() && text[at] == '"') {
+    std::size_t close = text.find('"', at + 1);
+    if (close == std::string::npos) close = text.size();
+    value = text.substr(at + 1, close - at - 1);
+    at = std::min(close + 1, text.size());
+    return;
+  }
+  std::size_t end = std::min(text.find(',', at), text.size());
+  std::size_t last = end;
+  while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  value = text.substr(at, last - at);
+  at = end;
+}
+
+// Reads count values from a typed line; numbers when the destination is given, else one text.
+Scan ScanValues(const std::string& text, int count, float* numbers, std::string* words) {
+  std::size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    SkipBlanks(text, at);
+    if (numbers) {
+      if (ScanNumber(text, at, numbers[i]) == Scan::Overflow) return Scan::Overflow;
+    } else {
+      ScanText(text, at, *words);
+    }
+    SkipBlanks(text, at);
+    bool last = i == count - 1;
+    if (last && at != text.size()) return Scan::WrongForm;
+    if (!last) {
+      if (at == text.size() || text[at] != ',') return Scan::WrongForm;
+      ++at;
+    }
+  }
+  return Scan::Ok;
+}
+
+void ReadValues(int count, bool questionMark, float* numbers, std::string* words) {
+  for (;;) {
+    if (questionMark) PrintText("? ");
+    Scan result = ScanValues(TypeLine(), count, numbers, words);
+    if (result == Scan::Ok) return;
+    NewLine();
+    if (result == Scan::Overflow) {
+      PrintText("Overflow");
+      NewLine();
+    }
+    PrintText("Redo from start");
+    NewLine();
+  }
+}
+
+}  // namespace
+
+Key LowerCaseKey(Key key) { return key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key; }
+
+std::string ReadLine(bool questionMark) {
+  std::string value;
+  ReadValues(1, questionMark, nullptr, &value);
+  return value;
+}
+
+void ReadNumbers(int count, bool questionMark, float* values) { ReadValues(count, questionMark, values, nullptr); }

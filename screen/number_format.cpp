@@ -1,1 +1,136 @@
-// placeholder
+// Picture and free formatting of single-precision values, rounded half away from zero.
+#include "screen/number_format.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A positive magnitude as 16 significant digits; the first digit stands at the 10^exponent place.
+struct Digits16 {
+  std::string digits;
+  int exponent = 0;
+};
+
+Digits16 ExactDigits(double magnitude) {
+  // Inf and NaN are never stored values; the largest float keeps the output well formed.
+  if (!std::isfinite(magnitude)) magnitude = FLT_MAX;
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15e", magnitude);
+  Digits16 d;
+  d.digits = std::string(1, text[0]) + std::string(text + 2, 15);
+  d.exponent = std::atoi(text + 18);
+  return d;
+}
+
+// The digits of the magnitude from its leading place down to the 10^place place, as a whole
+// number, rounded on the first dropped digit; may be one digit longer after a carry.
+std::string RoundToPlace(const Digits16& d, int place) {
+  const int keep = d.exponent - place + 1;
+  if (keep <= 0) return (keep == 0 && d.digits[0] >= '5') ? "1" : "0";
+  if (keep >= 16) return d.digits + std::string(keep - 16, '0');
+  std::string kept = d.digits.substr(0, keep);
+  if (d.digits[keep] >= '5') {
+    int i = keep - 1;
+    for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+    if (i >= 0) ++kept[i]; else kept.insert(kept.begin(), '1');
+  }
+  return kept;
+}
+
+// Exactly `count` significant digits, the first at the 10^exponent place.
+Digits16 RoundSignificant(double magnitude, int count) {
+  Digits16 d = ExactDigits(magnitude);
+  Digits16 r{RoundToPlace(d, d.exponent - count + 1), d.exponent};
+  if (static_cast<int>(r.digits.size()) > count) {
+    r.digits.pop_back();  // a carry added a leading "1"; the dropped digit is a 0
+    ++r.exponent;
+  }
+  return r;
+}
+
+std::string ExponentSuffix(int exponent) {
+  char text[16];
+  std::snprintf(text, sizeof text, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return text;
+}
+
+std::string FormatField(float value, int int_places, int dec_places, bool has_point) {
+  const bool negative = value < 0;  // false for a negative zero
+  const double magnitude = std::fabs(static_cast<double>(value));
+  const std::string sign = negative ? "-" : "";
+
+  std::string scaled = RoundToPlace(ExactDigits(magnitude), -dec_places);
+  if (static_cast<int>(scaled.size()) <= dec_places)
+    scaled.insert(0, dec_places + 1 - scaled.size(), '0');
+  const std::string fraction = has_point ? "." + scaled.substr(scaled.size() - dec_places) : "";
+  std::string whole = scaled.substr(0, scaled.size() - dec_places);
+  whole.erase(0, whole.find_first_not_of('0'));  // below 1 no integer digit counts
+
+  const int width = static_cast<int>(whole.size()) + (negative ? 1 : 0);
+  if (width <= int_places) {
+    const bool lead_zero = whole.empty() && width < int_places;
+    return std::string(int_places - width - (lead_zero ? 1 : 0), ' ') + sign +
+           (lead_zero ? "0" : whole) + fraction;
+  }
+  if (width - int_places <= 4) return "%" + sign + whole + fraction;
+
+  // Exponent form: the sign takes one integer position, the others hold leading digits.
+  int before = int_places - 1;
+  if (before + dec_places == 0) before = 1;  // a lone "#" still shows one digit
+  const Digits16 r = RoundSignificant(magnitude, before + dec_places);
+  const std::string after = has_point ? "." + r.digits.substr(before) : "";
+  return "%" + std::string(negative ? "-" : " ") + r.digits.substr(0, before) + after +
+         ExponentSuffix(r.exponent - before + 1);
+}
+
+}  // namespace
+
+std::string FormatPicture(std::string_view picture, std::initializer_list<float> values) {
+  if (picture.find('#') == std::string_view::npos) return std::string(picture);
+  std::string out;
+  size_t pos = 0;
+  auto copy_literals = [&] {
+    while (pos < picture.size() && picture[pos] != '#') out += picture[pos++];
+  };
+  auto count_hashes = [&] {
+    int n = 0;
+    for (; pos < picture.size() && picture[pos] == '#'; ++pos) ++n;
+    return n;
+  };
+  for (float value : values) {
+    copy_literals();
+    if (pos == picture.size()) {  // more values than fields: start the picture over
+      pos = 0;
+      copy_literals();
+    }
+    const int int_places = count_hashes();
+    const bool has_point =
+        pos + 1 < picture.size() && picture[pos] == '.' && picture[pos + 1] == '#';
+    if (has_point) ++pos;
+    const int dec_places = has_point ? count_hashes() : 0;
+    out += FormatField(value, int_places, dec_places, has_point);
+  }
+  copy_literals();
+  return out;
+}
+
+std::string FormatFree(float value) {
+  const std::string sign = value < 0 ? "-" : " ";
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude == 0) return " 0 ";
+
+  Digits16 r = RoundSignificant(magnitude, 7);
+  r.digits.erase(r.digits.find_last_not_of('0') + 1);
+  const int count = static_cast<int>(r.digits.size());
+  const int e = r.exponent;
+  if (e >= 7 || count - 1 - e > 7) {
+    const std::string rest = count > 1 ? "." + r.digits.substr(1) : "";
+    return sign + r.digits.substr(0, 1) + rest + ExponentSuffix(e) + " ";
+  }
+  if (e < 0) return sign + "." + std::string(-e - 1, '0') + r.digits + " ";
+  if (count <= e + 1) return sign + r.digits + std::string(e + 1 - count, '0') + " ";
+  return sign + r.digits.substr(0, e + 1) + "." + r.digits.substr(e + 1) + " ";
+}

@@ -1,1 +1,23 @@
-// placeholder
+// The editor state and start-up.
+#include "shell/editor_state.h"
+
+#include "boxes/box_table.h"
+#include "screen/screen.h"
+
+EditorStateRecord EditorState;
+
+void StartUp() {
+  ScreenMode(GraphicsMode);
+  std::copy(NormalWindow, NormalWindow + 4, EditorState.WorldWindow);
+  EditorState.ZoomedOut = false;
+  SetTextViewport(1, 2);
+  SetGraphicsViewport(0, 16, 639, 199);
+  SetWorldWindow(NormalWindow[0], NormalWindow[1], NormalWindow[2], NormalWindow[3]);
+  EditorState.DragStep = 0.25f;
+  EditorState.RotateStep = 90;
+  BoxTable = BoxTableRecord{};
+  EditorState.MessageShown = false;
+  InsertBox();
+  EditorState.Modified = false;  // the untouched first box is no change
+  ShowStatus();
+}

@@ -36,6 +36,8 @@ void StartUp();
 void CommandLoop();
 // Ends the program after the fatal error report: writes it, waits for a key at a console, exits with 1.
 [[noreturn]] void FatalError(const char* message);
+// Ends the program on Ctrl-C or Ctrl-Break while a line is typed: "*Break*", then as FatalError.
+[[noreturn]] void FatalBreak();
 
 void ShowPrompt(const std::string& text);
 void ShowMessage(const std::string& text);

@@ -1,5 +1,106 @@
 // Moving a box or one of its edges so that a picked corner lands on a fixed corner ("a").
 #include "boxes/box_table.h"
+#include "screen/screen.h"
 
-int AlignMode() { return 0; }
-void AlignBoxes() {}
+namespace {
+
+constexpr int WholeBoxMode = 0;
+constexpr int HorizontalEdgeMode = 1;
+constexpr int VerticalEdgeMode = 2;
+
+// The other corner of the edge a corner shares in each edge mode; corner 0 has none.
+constexpr int HorizontalPartner[5] = {0, UR, UL, LL, LR};
+constexpr int VerticalPartner[5] = {0, LL, LR, UR, UL};
+
+// The second stage: the moved corner, picked on whichever box is current; ends on Esc or Enter.
+void PickMovedCorner(int& movedBox, int& movedCorner, Key& key) {
+  movedBox = BoxTable.CurrentBox;
+  movedCorner = 0;
+  do {
+    ShowPrompt("Pick the corner to be moved. ");
+    key = WaitKey();
+    if (EditorState.MessageShown) ClearMessage();
+    int corner = CornerFromKey(key);
+    if (key == '+' || key == '-') {
+      if (key == '+') NextBox();
+      else PreviousBox();
+      movedBox = BoxTable.CurrentBox;
+    } else if (corner != 0) {
+      EraseCornerMark(movedBox, movedCorner, MarkHalfSize1);
+      movedCorner = corner;
+      DrawCornerMark(movedBox, movedCorner, SolidStyle, MarkHalfSize1);
+    } else if (key == KeyEnter) {
+      movedBox = BoxTable.CurrentBox;
+      DrawCornerMark(movedBox, movedCorner, SolidStyle, MarkHalfSize1);
+    } else if (key != KeyEsc) {
+      ShowMessage("Unrecognized command.");
+    }
+  } while (key != KeyEsc && key != KeyEnter);
+}
+
+void MoveCorner(int box, int corner, float dx, float dy) {
+  if (corner == 0) return;
+  BoxTable.CornerX[box][corner] += dx;
+  BoxTable.CornerY[box][corner] += dy;
+}
+
+}  // namespace
+
+int AlignMode() {
+  switch (5 * EditorState.SelectedCorner1 + EditorState.SelectedCorner2) {
+    case 7: case 11: case 19: case 23: return HorizontalEdgeMode;
+    case 9: case 21: case 13: case 17: case 8: return VerticalEdgeMode;
+    default: return WholeBoxMode;
+  }
+}
+
+void AlignBoxes() {
+  int current = BoxTable.CurrentBox;
+  EraseCornerMark(current, EditorState.SelectedCorner1, MarkHalfSize1);
+  EraseCornerMark(current, EditorState.SelectedCorner2, MarkHalfSize2);
+  DrawBox(current, SolidStyle);
+  int mode = AlignMode();
+  // Corner 0, never picked, reads as the origin: column 0 of the corner table stays zero.
+  int fixedCorner = 0;
+  int fixedBox = BoxTable.CurrentBox;
+  int movedCorner = 0;
+  int movedBox = BoxTable.CurrentBox;
+  Key key = NoKey;
+  do {
+    ShowPrompt("Pick the fixed corner then hit return.");
+    key = WaitKey();
+    if (EditorState.MessageShown) ClearMessage();
+    int corner = CornerFromKey(key);
+    if (key == '+' || key == '-') {
+      if (key == '+') NextBox();
+      else PreviousBox();
+      fixedBox = BoxTable.CurrentBox;
+    } else if (corner != 0) {
+      EraseCornerMark(fixedBox, fixedCorner, MarkHalfSize1);
+      fixedCorner = corner;
+      DrawCornerMark(fixedBox, fixedCorner, SolidStyle, MarkHalfSize1);
+    } else if (key == KeyEnter) {
+      PickMovedCorner(movedBox, movedCorner, key);
+    } else if (key != KeyEsc) {
+      ShowMessage("Unrecognized command.");
+    }
+  } while (key != KeyEsc && key != KeyEnter);
+  if (key != KeyEnter) return;
+
+  float dx = BoxTable.CornerX[fixedBox][fixedCorner] - BoxTable.CornerX[movedBox][movedCorner];
+  float dy = BoxTable.CornerY[fixedBox][fixedCorner] - BoxTable.CornerY[movedBox][movedCorner];
+  if (dx == 0 && dy == 0) return;
+  EditorState.Modified = true;
+  EraseCornerMark(movedBox, movedCorner, MarkHalfSize1);
+  EraseCornerMark(fixedBox, fixedCorner, MarkHalfSize1);
+  EraseBox(movedBox);
+  if (mode == WholeBoxMode) {
+    for (int each = UL; each <= LL; ++each) MoveCorner(movedBox, each, dx, dy);
+  } else {
+    const int* partner = mode == HorizontalEdgeMode ? HorizontalPartner : VerticalPartner;
+    MoveCorner(movedBox, movedCorner, dx, dy);
+    MoveCorner(movedBox, partner[movedCorner], dx, dy);
+  }
+  ComputeHomeMark(movedBox);
+  DrawBox(movedBox, SolidStyle);
+}

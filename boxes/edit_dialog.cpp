@@ -1,4 +1,113 @@
-// The edit dialog ("e").
-#include "boxes/box_table.h"
+// The edit dialog ("e"): typed rotation, position and step sizes.
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
-void EditDialog() {}
+#include "boxes/box_table.h"
+#include "screen/screen.h"
+
+namespace {
+
+std::size_t SkipDigits(const std::string& text, std::size_t at) {
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
+// The number at the start of a reply, read like a typed number; a reply without one, or with one too
+// large to hold, is 0.
+float LeadingNumber(const std::string& reply) {
+  std::size_t start = reply.find_first_not_of(" \t");
+  if (start == std::string::npos) return 0;
+  std::string number = reply.substr(start);
+  std::size_t end = 0;
+  if (end < number.size() && (number[end] == '+' || number[end] == '-')) ++end;
+  end = SkipDigits(number, end);
+  if (end < number.size() && number[end] == '.') end = SkipDigits(number, end + 1);
+  if (end < number.size() && std::string("EeDd").find(number[end]) != std::string::npos) {
+    std::size_t digits = end + 1;
+    if (digits < number.size() && (number[digits] == '+' || number[digits] == '-')) ++digits;
+    std::size_t last = SkipDigits(number, digits);
+    if (last > digits) {
+      number[end] = 'e';  // strtof knows no D exponent
+      end = last;
+    }
+  }
+  float value = std::strtof(number.substr(0, end).c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+void SetRotation() {
+  ShowPrompt("Enter the rotation: ");
+  float wantedDegrees = LeadingNumber(ReadLine(true));
+  int box = BoxTable.CurrentBox;
+  float edgeX = BoxTable.CornerX[box][UR] - BoxTable.CornerX[box][UL];
+  float edgeY = BoxTable.CornerY[box][UR] - BoxTable.CornerY[box][UL];
+  float present = AngleOf(edgeX, edgeY);
+  float wanted = DegreesToRadians(wantedDegrees);
+  float turn = wanted - present;
+  RotateBox(turn);
+}
+
+void SetStepSize() {
+  ShowPrompt("(D)rag step size or (R)otate step size: ");
+  Key key = WaitKey();
+  if (key == 'd') {
+    ShowPrompt("Enter the drag step size: ");
+    ReadNumbers(1, true, &EditorState.DragStep);
+  } else if (key == 'r') {
+    ShowPrompt("Enter the rotate step size: ");
+    ReadNumbers(1, true, &EditorState.RotateStep);
+  }
+}
+
+// Two different corners next to each other along an edge: 1-2, 2-3, 3-4 or 4-1.
+bool AdjacentCorners(int first, int second) {
+  if (first == 0 || second == 0 || first == second) return false;
+  int apart = std::abs(first - second);
+  return apart == 1 || apart == 3;
+}
+
+void SetPosition() {
+  EditorState.Modified = true;
+  ShowPrompt("Enter the X, Y coordinates: ");
+  float target[2];
+  ReadNumbers(2, true, target);
+  int box = BoxTable.CurrentBox;
+  float* x = BoxTable.CornerX[box];
+  float* y = BoxTable.CornerY[box];
+  int first = EditorState.SelectedCorner1;
+  int second = EditorState.SelectedCorner2;
+  EraseBox(box);
+  float referenceX = first == 0 ? (x[UL] + x[LR]) / 2 : x[first];
+  float referenceY = first == 0 ? (y[UL] + y[LR]) / 2 : y[first];
+  float dx = target[0] - referenceX;
+  float dy = target[1] - referenceY;
+  if (AdjacentCorners(first, second)) {
+    x[first] += dx;
+    y[first] += dy;
+    x[second] += dx;
+    y[second] += dy;
+  } else {
+    for (int corner = UL; corner <= LL; ++corner) {
+      x[corner] += dx;
+      y[corner] += dy;
+    }
+  }
+  DrawBox(box, SolidStyle);
+}
+
+}  // namespace
+
+void EditDialog() {
+  for (;;) {
+    ShowPrompt("Enter (R)otation, (P)osition, or (S)tep size: ");
+    switch (WaitKey()) {
+      case 'r': SetRotation(); return;
+      case 's': SetStepSize(); return;
+      case 'p': SetPosition(); return;
+      case KeyEsc: return;
+      default: ShowMessage("Unrecognized command."); break;
+    }
+  }
+}

@@ -1,6 +1,64 @@
 // The maps and selection probabilities derived from the boxes.
+#include <cmath>
+
+#include "boxes/box_table.h"
 #include "ifs/param_table.h"
 
 float ParamTable[MaxBoxes + 1][8];
 
-void DeriveParams() {}
+namespace {
+
+// |determinant| of the map's linear part; for a parallelogram, its area.
+float BoxArea(int box) {
+  const float* x = BoxTable.CornerX[box];
+  const float* y = BoxTable.CornerY[box];
+  float dx3 = x[LR] - x[LL];
+  float dy1 = y[UL] - y[LL];
+  float dx1 = x[UL] - x[LL];
+  float dy3 = y[LR] - y[LL];
+  float first = dx3 * dy1;
+  float second = dx1 * dy3;
+  float determinant = first - second;
+  return std::fabs(determinant);
+}
+
+}  // namespace
+
+void DeriveParams() {
+  int count = BoxTable.BoxCount;
+  float total = 0;
+  float smallest = 1000;
+  for (int box = 1; box <= count; ++box) {
+    float area = BoxArea(box);
+    total += area;
+    if (area < smallest && area > 0) smallest = area;
+  }
+  // With no area at all the shares are undefined; equal shares keep every plotting command usable.
+  bool equalShares = total == 0;
+  float smallestShare = equalShares ? 0 : smallest / total;
+
+  count = BoxTable.BoxCount;
+  for (int box = 1; box <= count; ++box) {
+    const float* x = BoxTable.CornerX[box];
+    const float* y = BoxTable.CornerY[box];
+    float* p = ParamTable[box];
+    p[1] = x[LR] - x[LL];
+    p[2] = x[UL] - x[LL];
+    p[3] = y[LR] - y[LL];
+    p[4] = y[UL] - y[LL];
+    p[5] = x[LL];
+    p[6] = y[LL];
+    if (equalShares) {
+      p[7] = box < count ? static_cast<float>(box) / static_cast<float>(count) : 1.0f;
+      continue;
+    }
+    float first = p[1] * p[4];
+    float second = p[2] * p[3];
+    float determinant = first - second;
+    float probability = std::fabs(determinant) / total;
+    if (probability == 0) probability = smallestShare / 2;
+    if (box >= count) p[7] = 1;
+    else if (box == 1) p[7] = probability;
+    else p[7] = ParamTable[box - 1][7] + probability;
+  }
+}

@@ -1,10 +1,151 @@
 // The chaos game: the attractor plotted point by point until a key is pressed.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "boxes/box_table.h"
 #include "ifs/param_table.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 
 std::uint32_t RandomState = 327680;
 
-float NextRandom() { return 0; }
-void RenderAttractor(float, float&, float&) {}
-void PlotAttractor() {}
-void PlotOverBoxes() {}
-void PlotFromPoint() {}
+namespace {
+
+constexpr std::uint32_t RandomMultiplier = 0xFD43FD;
+constexpr std::uint32_t RandomIncrement = 0xC39EC3;
+constexpr std::uint32_t RandomMask = 0xFFFFFF;
+
+inline std::uint32_t AdvanceRandom(std::uint32_t state) {
+  return (state * RandomMultiplier + RandomIncrement) & RandomMask;
+}
+
+inline float RandomFraction(std::uint32_t state) { return static_cast<float>(state) * (1.0f / 16777216.0f); }
+
+// x' = A x + B y + E, y' = C x + D y + F.
+struct Map {
+  float A, B, C, D, E, F;
+};
+
+inline void ApplyMap(const Map& map, float& x, float& y) {
+  float newX = map.A * x + map.B * y + map.E;
+  float newY = map.C * x + map.D * y + map.F;
+  x = newX;
+  y = newY;
+}
+
+Map MapOfBox(int box) {
+  const float* p = ParamTable[box];
+  return {p[1], p[2], p[3], p[4], p[5], p[6]};
+}
+
+// Twenty entries: the compare-and-count runs over whole vectors with no tail.
+constexpr int SearchWidth = MaxBoxes;
+
+struct MapSet {
+  // Entry j is reached past only when every P7 of boxes 1..j+1 is below r, so it holds their running
+  // maximum (a NaN stops the search, so it counts as infinity); entries from BoxCount on are infinite.
+  alignas(16) float Reached[SearchWidth];
+  Map Maps[MaxBoxes];  // map of box k at k - 1
+};
+
+MapSet LoadMapSet(int count) {
+  MapSet set;
+  const float infinity = std::numeric_limits<float>::infinity();
+  float highest = -infinity;
+  for (int j = 0; j < SearchWidth; ++j) {
+    if (j < count - 1) {
+      float p7 = ParamTable[j + 1][7];
+      if (std::isnan(p7) || p7 > highest) highest = std::isnan(p7) ? infinity : p7;
+      set.Reached[j] = highest;
+    } else {
+      set.Reached[j] = infinity;
+    }
+  }
+  for (int k = 0; k < MaxBoxes; ++k) set.Maps[k] = k < count ? MapOfBox(k + 1) : Map{};
+  return set;
+}
+
+// Index of the first box whose P7 is not below r, found without a branch.
+inline int SelectMap(const MapSet& set, float r) {
+  int passed = 0;
+  for (int j = 0; j < SearchWidth; ++j) passed += set.Reached[j] < r;
+  return passed;
+}
+
+void Warmup(float count, float& x, float& y) {
+  int boxes = BoxTable.BoxCount;
+  for (float i = 1; i <= count; i += 1) {
+    int k = static_cast<int>(i) % boxes + 1;
+    ApplyMap(MapOfBox(k), x, y);
+  }
+}
+
+}  // namespace
+
+float NextRandom() {
+  RandomState = AdvanceRandom(RandomState);
+  return RandomFraction(RandomState);
+}
+
+void RenderAttractor(float count, float& x, float& y) {
+  int boxes = BoxTable.BoxCount;
+  if (boxes < 1) return;
+  Warmup(count, x, y);
+
+  const MapSet set = LoadMapSet(boxes);
+  // The pixel arithmetic of PlotPoint, with the display's values held where stores cannot disturb them.
+  const double worldXMin = Screen.WorldXMin;
+  const double worldYMax = Screen.WorldYMax;
+  const double scaleX = Screen.ScaleX;
+  const double scaleY = Screen.ScaleY;
+  const long long viewX1 = Screen.ViewX1;
+  const long long viewY1 = Screen.ViewY1;
+  const unsigned long long viewWidth = Screen.ViewX2 - Screen.ViewX1;
+  const unsigned long long viewHeight = Screen.ViewY2 - Screen.ViewY1;
+  std::uint8_t* const pixels = Screen.Pixels;
+
+  std::uint32_t state = RandomState;
+  float px = x;
+  float py = y;
+  for (;;) {
+    state = AdvanceRandom(state);
+    RandomState = state;
+    ApplyMap(set.Maps[SelectMap(set, RandomFraction(state))], px, py);
+    long long columnOffset = RoundHalfEven((px - worldXMin) * scaleX);
+    long long rowOffset = RoundHalfEven((worldYMax - py) * scaleY);
+    if (static_cast<unsigned long long>(columnOffset) <= viewWidth &&
+        static_cast<unsigned long long>(rowOffset) <= viewHeight) {
+      long long column = viewX1 + columnOffset;
+      long long row = viewY1 + rowOffset;
+      pixels[row * FramebufferStride + (column >> 3)] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
+    }
+    if (PollKey() != NoKey) break;
+  }
+  x = px;
+  y = py;
+}
+
+void PlotAttractor() {
+  ClearWholeScreen();
+  DeriveParams();
+  float x = 0, y = 0;
+  RenderAttractor(15, x, y);
+}
+
+void PlotOverBoxes() {
+  ClearTextViewport();
+  EraseBox(BoxTable.CurrentBox);
+  DrawBox(BoxTable.CurrentBox, DottedStyle);
+  DeriveParams();
+  float x = 0, y = 0;
+  RenderAttractor(15, x, y);
+}
+
+void PlotFromPoint() {
+  ShowPrompt("Enter initial x, y coordinates: ");
+  float start[2];
+  ReadNumbers(2, false, start);
+  DeriveParams();
+  RenderAttractor(0, start[0], start[1]);
+}

@@ -404,6 +404,13 @@ bool PlatformStart(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp two-colour pixels
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailStart();
+  // Without a display SDL falls back to an invisible window that no key can ever reach.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("only the %s video driver is available", driver);
+    return FailStart();
+  }
   int width, height;
   ChooseWindowSize(&width, &height);
   Window = SDL_CreateWindow("boxshape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

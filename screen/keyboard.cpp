@@ -99,6 +99,8 @@ bool EditLine(LineEditor& line, Key key) {
       return false;
     case CtrlKey('c'):
     case BreakKey:
+      Screen.LineCursorShown = false;
+      PlaceCursorAfterLine(line);
       FatalBreak();
     case CtrlKey('j'):
       return false;

@@ -37,13 +37,28 @@ void ApplyWorldWindow() {
   Screen.ScaleY = (Screen.ViewY2 - Screen.ViewY1) / (Screen.WorldYMax - Screen.WorldYMin);
 }
 
-// Clips the parameter range [t0, t1] of the segment p + t d to the side where p + t d >= low.
-bool ClipSide(long double p, long double d, long double low, long double& t0, long double& t1) {
+// One end of a segment being clipped: the parameter along it and the viewport edge that set it.
+struct ClipEnd {
+  long double T;
+  int Axis;  // 0 none (the end point itself), 1 a column edge, 2 a row edge
+  long double Edge;
+};
+
+// Narrows the ends to the side where p + t d >= low; false when nothing of the segment is left.
+bool ClipSide(long double p, long double d, long double low, int axis, long double edge, ClipEnd& start,
+              ClipEnd& end) {
   if (d == 0) return p >= low;
   long double t = (low - p) / d;
-  if (d > 0) t0 = std::max(t0, t);
-  else t1 = std::min(t1, t);
-  return t0 <= t1;
+  if (d > 0 && t > start.T) start = {t, axis, edge};
+  if (d < 0 && t < end.T) end = {t, axis, edge};
+  return start.T <= end.T;
+}
+
+// The other coordinate where the segment meets axis = edge, measured from the nearer end so that a far
+// end point costs no precision.
+long double Crossing(long double a1, long double o1, long double a2, long double o2, long double edge) {
+  if (std::fabs(edge - a1) <= std::fabs(edge - a2)) return o1 + (o2 - o1) * ((edge - a1) / (a2 - a1));
+  return o2 + (o1 - o2) * ((edge - a2) / (a1 - a2));
 }
 
 }  // namespace
@@ -131,18 +146,27 @@ void DrawPixelLine(double column1, double row1, double column2, double row2, Col
   // Clip the segment between the integer end points; crossings are rounded to the nearest pixel.
   long double dc = static_cast<long double>(column2) - column1;
   long double dr = static_cast<long double>(row2) - row1;
-  long double t0 = 0, t1 = 1;
-  if (!ClipSide(column1, dc, Screen.ViewX1, t0, t1) || !ClipSide(-column1, -dc, -Screen.ViewX2, t0, t1) ||
-      !ClipSide(row1, dr, Screen.ViewY1, t0, t1) || !ClipSide(-row1, -dr, -Screen.ViewY2, t0, t1))
+  ClipEnd first{0, 0, 0}, last{1, 0, 0};
+  if (!ClipSide(column1, dc, Screen.ViewX1, 1, Screen.ViewX1, first, last) ||
+      !ClipSide(-column1, -dc, -Screen.ViewX2, 1, Screen.ViewX2, first, last) ||
+      !ClipSide(row1, dr, Screen.ViewY1, 2, Screen.ViewY1, first, last) ||
+      !ClipSide(-row1, -dr, -Screen.ViewY2, 2, Screen.ViewY2, first, last))
     return;
-  auto clipped = [](long double start, long double delta, long double t, int low, int high) {
-    long double value = t == 0 ? start : t == 1 ? start + delta : std::nearbyint(start + t * delta);
-    return static_cast<int>(std::clamp<long double>(value, low, high));
+  auto endPoint = [&](const ClipEnd& clip, double column, double row, int& c, int& r) {
+    long double clippedColumn = column, clippedRow = row;
+    if (clip.Axis == 1) {
+      clippedColumn = clip.Edge;
+      clippedRow = std::nearbyint(Crossing(column1, row1, column2, row2, clip.Edge));
+    } else if (clip.Axis == 2) {
+      clippedRow = clip.Edge;
+      clippedColumn = std::nearbyint(Crossing(row1, column1, row2, column2, clip.Edge));
+    }
+    c = static_cast<int>(std::clamp<long double>(clippedColumn, Screen.ViewX1, Screen.ViewX2));
+    r = static_cast<int>(std::clamp<long double>(clippedRow, Screen.ViewY1, Screen.ViewY2));
   };
-  int c1 = clipped(column1, dc, t0, Screen.ViewX1, Screen.ViewX2);
-  int r1 = clipped(row1, dr, t0, Screen.ViewY1, Screen.ViewY2);
-  int c2 = clipped(column1, dc, t1, Screen.ViewX1, Screen.ViewX2);
-  int r2 = clipped(row1, dr, t1, Screen.ViewY1, Screen.ViewY2);
+  int c1, r1, c2, r2;
+  endPoint(first, column1, row1, c1, r1);
+  endPoint(last, column2, row2, c2, r2);
   if (c2 < c1) {
     std::swap(c1, c2);
     std::swap(r1, r2);

@@ -66,10 +66,12 @@ MapSet LoadMapSet(int count) {
   return set;
 }
 
-// Index of the first box whose P7 is not below r, found without a branch.
+// Index of the first box whose P7 is not below r, found without a branch: only Width entries are looked
+// at, a whole number of vectors that covers boxes 1..BoxCount - 1.
+template <int Width>
 inline int SelectMap(const MapSet& set, float r) {
   int passed = 0;
-  for (int j = 0; j < SearchWidth; ++j) passed += set.Reached[j] < r;
+  for (int j = 0; j < Width; ++j) passed += set.Reached[j] < r;
   return passed;
 }
 
@@ -81,19 +83,10 @@ void Warmup(float count, float& x, float& y) {
   }
 }
 
-}  // namespace
-
-float NextRandom() {
-  RandomState = AdvanceRandom(RandomState);
-  return RandomFraction(RandomState);
-}
-
-void RenderAttractor(float count, float& x, float& y) {
-  int boxes = BoxTable.BoxCount;
-  if (boxes < 1) return;
-  Warmup(count, x, y);
-
-  const MapSet set = LoadMapSet(boxes);
+// The plotting loop of RenderAttractor from the point (x, y): one random number, one map, one pixel and
+// one keyboard poll a point, until a key is found.
+template <int Width>
+void PlotUntilKey(const MapSet& set, float& x, float& y) {
   // The pixel arithmetic of PlotPoint, with the display's values held where stores cannot disturb them.
   const double worldXMin = Screen.WorldXMin;
   const double worldYMax = Screen.WorldYMax;
@@ -111,7 +104,7 @@ void RenderAttractor(float count, float& x, float& y) {
   for (;;) {
     state = AdvanceRandom(state);
     RandomState = state;
-    ApplyMap(set.Maps[SelectMap(set, RandomFraction(state))], px, py);
+    ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
     long long columnOffset = RoundHalfEven((px - worldXMin) * scaleX);
     long long rowOffset = RoundHalfEven((worldYMax - py) * scaleY);
     if (static_cast<unsigned long long>(columnOffset) <= viewWidth &&
@@ -124,6 +117,28 @@ void RenderAttractor(float count, float& x, float& y) {
   }
   x = px;
   y = py;
+}
+
+}  // namespace
+
+float NextRandom() {
+  RandomState = AdvanceRandom(RandomState);
+  return RandomFraction(RandomState);
+}
+
+void RenderAttractor(float count, float& x, float& y) {
+  int boxes = BoxTable.BoxCount;
+  if (boxes < 1) return;
+  Warmup(count, x, y);
+  const MapSet set = LoadMapSet(boxes);
+  switch ((boxes + 2) / 4) {
+    case 0: PlotUntilKey<4>(set, x, y); break;
+    case 1: PlotUntilKey<4>(set, x, y); break;
+    case 2: PlotUntilKey<8>(set, x, y); break;
+    case 3: PlotUntilKey<12>(set, x, y); break;
+    case 4: PlotUntilKey<16>(set, x, y); break;
+    default: PlotUntilKey<20>(set, x, y); break;
+  }
 }
 
 void PlotAttractor() {

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr int LogicalWidth = 640;   // the original display's 4:3 shape, in which the unit square is square
+// The framebuffer is shown as a 4:3 picture, so that the unit square looks square.
+constexpr int LogicalWidth = 640;
 constexpr int LogicalHeight = 480;
 constexpr long long FrameMilliseconds = 16;
 constexpr long long PollsBetweenLooks = 4095;
@@ -32,7 +33,7 @@ SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr;
 
-// Keys wait here in the order pressed; when it is full, further keys are dropped as on a full PC buffer.
+// Keys wait here in the order pressed; when it is full, further keys are dropped.
 constexpr unsigned KeyBufferSize = 256;
 Key KeyBuffer[KeyBufferSize];
 unsigned KeyHead = 0, KeyTail = 0;  // free-running counters; the difference is the number waiting
@@ -91,8 +92,8 @@ constexpr EditingKey EditingKeys[] = {
     {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 0x53, 0x93, 0xA3},
 };
 
-// The editing key of a key press, or null. The keypad counts only with Num Lock off (else it types
-// digits) or with Ctrl or Alt held.
+// The editing key of a key press, or null. The keypad moves when Num Lock and Shift disagree (else it
+// types digits) or with Ctrl or Alt held.
 const EditingKey* FindEditingKey(SDL_Scancode scan, bool keypadMoves) {
   for (const EditingKey& key : EditingKeys) {
     if (scan == key.Grey || (keypadMoves && scan == key.Keypad)) return &key;
@@ -160,7 +161,8 @@ void HandleKeyDown(const SDL_Keysym& keysym) {
     PushKey(ScanKey(FunctionScanCode(number, shift, ctrl, alt)));
     return;
   }
-  bool keypadMoves = ctrl || alt || !(mod & KMOD_NUM);
+  bool numLock = mod & KMOD_NUM;
+  bool keypadMoves = ctrl || alt || numLock == shift;
   if (const EditingKey* key = FindEditingKey(scan, keypadMoves)) {
     int code = alt ? key->Alt : ctrl ? key->Ctrl : key->Plain;
     PushKey(ScanKey(code));

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Builds everything and runs every test: the plain build with the window tests, a sanitizer build, and a
+# short fuzzing run of the parameter-file reader.
+set -e
+cd "$(dirname "$0")"
+scripts/install-packages.sh
+jobs="$(nproc)"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXSHAPE_HELP_DIRECTORY="$PWD/doc" >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest -j"$jobs" --output-on-failure)
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOXSHAPE_SANITIZE=ON -DBOXSHAPE_WINDOW_TESTS=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay
+(cd build-sanitize && ctest -j"$jobs" --output-on-failure)
+
+CXX=clang++ cmake -S . -B build-fuzz -DBOXSHAPE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target param_reader_fuzz
+rm -rf build-fuzz/corpus && cp -r fuzz/corpus build-fuzz/corpus
+build-fuzz/param_reader_fuzz -max_total_time=60 -max_len=4096 build-fuzz/corpus 2>build-fuzz/fuzz.log ||
+  { tail -n 40 build-fuzz/fuzz.log; exit 1; }
+echo "fuzzing: $(grep -c . build-fuzz/fuzz.log) log lines, no crash, hang or sanitizer report"

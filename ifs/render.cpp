@@ -43,8 +43,8 @@ Map MapOfBox(int box) {
 constexpr int SearchWidth = MaxBoxes;
 
 struct MapSet {
-  // Entry j is reached past only when every P7 of boxes 1..j+1 is below r, so it holds their running
-  // maximum (a NaN stops the search, so it counts as infinity); entries from BoxCount on are infinite.
+  // Entry j holds the highest P7 of boxes 1..j+1, a NaN (which stops the search) as infinity, so the search
+  // passes box j+1 exactly when the entry is below r; entries from BoxCount - 1 on are infinite.
   alignas(16) float Reached[SearchWidth];
   Map Maps[MaxBoxes];  // map of box k at k - 1
 };
@@ -131,9 +131,9 @@ void RenderAttractor(float count, float& x, float& y) {
   if (boxes < 1) return;
   Warmup(count, x, y);
   const MapSet set = LoadMapSet(boxes);
-  switch ((boxes + 2) / 4) {
-    case 0: PlotUntilKey<4>(set, x, y); break;
-    case 1: PlotUntilKey<4>(set, x, y); break;
+  // Boxes 1..BoxCount - 1 take part in the search, in whole vectors of four.
+  switch ((boxes - 1 + 3) / 4) {
+    case 0: case 1: PlotUntilKey<4>(set, x, y); break;
     case 2: PlotUntilKey<8>(set, x, y); break;
     case 3: PlotUntilKey<12>(set, x, y); break;
     case 4: PlotUntilKey<16>(set, x, y); break;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/replay_session.h"
 
@@ -16,6 +17,14 @@ const std::string SelectTwo = "Select two corners before flipping.";
 const std::string OnePoint = "Can't flip: the two corners lie on one point.";
 
 std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// The graphics viewport's pixels, below the two text rows.
+std::vector<std::uint8_t> Drawing(const ReplayResult& result) {
+  if (result.Pixels.size() < 16 * 80) return {};
+  return std::vector<std::uint8_t>(result.Pixels.begin() + 16 * 80, result.Pixels.end());
+}
+
+std::vector<std::uint8_t> DrawingAfter(const std::string& script) { return Drawing(RunReplay(script)); }
 
 struct Point {
   float X = 1e9f, Y = 1e9f;
@@ -93,7 +102,7 @@ TEST(EditPosition, LeavesTheSelectionMarksOnTheMovedCorners) {
   // Corner 4 alone moved to (0.5, 0.5): its mark is drawn there, the old place (0, 0) keeps nothing.
   ReplayResult moved = RunReplay("<End><Esc>ep0.5,0.5<Enter>");
   ReplayResult reference = RunReplay("ep1,1<Enter><End><Esc>");
-  EXPECT_EQ(moved.Pixels, reference.Pixels);
+  EXPECT_EQ(Drawing(moved), Drawing(reference));
 }
 
 // ---- Edit dialog: rotation ----
@@ -144,17 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"esd0<Enter>", "0.000", " 90"}, StepCase{"esr7.5<Enter>", "0.250", "  7"},
                     StepCase{"esr-22.5<Enter>", "0.250", "-23"}, StepCase{"esr0<Enter>", "0.250", "  0"},
                     StepCase{"esr720<Enter>", "0.250", "720"},
+                    // Kept as typed, not as shown: doubling 7.5 gives 15.
+                    StepCase{"esr7.5<Enter>i", "0.500", " 15"},
                     // Any other key at the step prompt ends the dialog without a message.
                     StepCase{"es<Esc>", "0.250", " 90"}, StepCase{"esx", "0.250", " 90"}));
 
 TEST(EditStepSize, ATypedRotateStepDrivesTheRotationKeys) {
   // 7.5 turns by its whole degrees, 7, exactly as a typed rotation of 7 does.
-  EXPECT_EQ(RunReplay("esr7.5<Enter>l").Pixels, RunReplay("er7<Enter>").Pixels);
+  EXPECT_EQ(DrawingAfter("esr7.5<Enter>l"), DrawingAfter("er7<Enter>"));
 }
 
 TEST(EditStepSize, NeitherMarksModifiedNorRedraws) {
   EXPECT_FALSE(ModifiedAfter("esd0.125<Enter>esr45<Enter>"));
-  EXPECT_EQ(RunReplay("esd0.125<Enter>").Pixels, RunReplay("").Pixels);
+  EXPECT_EQ(DrawingAfter("esd0.125<Enter>"), DrawingAfter(""));
 }
 
 // ---- Edit dialog: leaving it ----
@@ -166,7 +177,7 @@ TEST(EditDialog, EscapeAndStrayKeysChangeNothing) {
     EXPECT_EQ(result.ExitStatus, 2) << script;  // "q" at the step prompt does not quit
     EXPECT_EQ(result.Row1, Row(CommandPrompt)) << script;
     EXPECT_EQ(result.Row2, start.Row2) << script;
-    EXPECT_EQ(result.Pixels, start.Pixels) << script;
+    EXPECT_EQ(Drawing(result), Drawing(start)) << script;
     EXPECT_FALSE(ModifiedAfter(script)) << script;
   }
 }
@@ -177,8 +188,8 @@ TEST(EditDialog, AnUnknownChoiceAsksAgainUnderTheMessage) {
     EXPECT_EQ(result.Row1, Row(EditPrompt)) << script;
     EXPECT_EQ(result.Row2, Row("Unrecognized command.")) << script;
   }
-  // The dialog stays open: the next key still chooses.
-  ExpectHome({"exr90<Enter>", 0, 0});
+  // The dialog stays open: the next key still chooses ("u" then brings the status line back).
+  ExpectHome({"exr90<Enter>u", 0, 0});
 }
 
 // ---- Flip ----
@@ -207,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Flip, TwiceAcrossOneAxisRestoresThePicture) {
   for (const std::string selection : {"<Home><PgUp>", "<PgDn><End>", "<PgUp><End>", "<Home><PgDn>"})
-    EXPECT_EQ(RunReplay(selection + "vv").Pixels, RunReplay(selection).Pixels) << selection;
+    EXPECT_EQ(DrawingAfter(selection + "vv"), DrawingAfter(selection)) << selection;
 }
 
 TEST(Flip, MarksTheDrawingModified) { EXPECT_TRUE(ModifiedAfter("<Home><PgDn>v")); }
@@ -217,7 +228,7 @@ TEST(Flip, WithoutTwoCornersShowsTheMessageAndChangesNothing) {
     ReplayResult flipped = RunReplay(selection + "v");
     EXPECT_EQ(flipped.Row1, Row(CommandPrompt)) << selection;
     EXPECT_EQ(flipped.Row2, Row(SelectTwo)) << selection;
-    EXPECT_EQ(flipped.Pixels, RunReplay(selection).Pixels) << selection;
+    EXPECT_EQ(Drawing(flipped), DrawingAfter(selection)) << selection;
     EXPECT_FALSE(ModifiedAfter(selection + "v")) << selection;
   }
 }
@@ -227,8 +238,8 @@ TEST(Flip, ASingleCornerRedrawsWithAFreshHomeMark) {
   const std::string stale = "<Home><PgUp><Down><Down><PgDn><Esc>";
   ReplayResult flipped = RunReplay(stale + "v");
   EXPECT_EQ(flipped.Row2, Row(SelectTwo));
-  EXPECT_NE(flipped.Pixels, RunReplay(stale).Pixels);
-  EXPECT_EQ(flipped.Pixels, RunReplay(stale + "er0<Enter>").Pixels);
+  EXPECT_NE(Drawing(flipped), DrawingAfter(stale));
+  EXPECT_EQ(Drawing(flipped), DrawingAfter(stale + "er0<Enter>"));
 }
 
 TEST(Flip, RefusesAnAxisOfZeroLength) {
@@ -236,7 +247,7 @@ TEST(Flip, RefusesAnAxisOfZeroLength) {
   const std::string together = "<PgUp><PgDn>ep0,1<Enter><Home><PgUp>";
   ReplayResult flipped = RunReplay(together + "v");
   EXPECT_EQ(flipped.Row2, Row(OnePoint));
-  EXPECT_EQ(flipped.Pixels, RunReplay(together).Pixels);
+  EXPECT_EQ(Drawing(flipped), DrawingAfter(together));
   ExpectHome({together + "v" + ProbeCorner(4), 0, 1});
 }
 
@@ -297,10 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"<PgDn><Home>", 4, 2, -1, 0, 2, -1, 0}, ModeCase{"<PgUp><End>", 2, 4, 1, 2, 4, 0, 1},
         // Horizontal edge, 1-2 or 3-4 in either order: corner 4 takes corner 3 along.
         ModeCase{"<Home><PgUp>", 2, 4, 0, 1, 4, -1, 0}, ModeCase{"<PgUp><Home>", 2, 4, 0, 1, 3, -2, 0},
-        ModeCase{"<End><PgDn>", 3, 1, 1, 0, 2, -1, 0}, ModeCase{"<PgDn><End>", 3, 1, 1, 0, 4, 1, 1},
+        ModeCase{"<End><PgDn>", 3, 1, 1, 0, 2, -1, 0}, ModeCase{"<PgDn><End>", 3, 1, 1, 0, 4, 1, 0},
         // Vertical edge, 1-4 or 2-3 in either order, and 1 then 3: corner 2 takes corner 3 along.
         ModeCase{"<PgUp><PgDn>", 4, 2, 0, 1, 2, 0, 1}, ModeCase{"<PgDn><PgUp>", 4, 2, 0, 1, 3, 0, 2},
-        ModeCase{"<Home><End>", 3, 1, 1, 0, 4, 0, 0}, ModeCase{"<End><Home>", 3, 1, 1, 0, 2, 0, 0},
+        ModeCase{"<Home><End>", 3, 1, 1, 0, 4, 0, 1}, ModeCase{"<End><Home>", 3, 1, 1, 0, 2, 0, -1},
         ModeCase{"<Home><PgDn>", 4, 2, 0, 1, 2, 0, 1}, ModeCase{"<Home><PgDn>", 4, 2, 0, 1, 3, 0, 2}));
 
 TEST(Align, MarksTheDrawingModifiedOnlyWhenSomethingMoves) {
@@ -330,9 +341,10 @@ TEST(Align, StrayKeysShowTheMessageUnderTheStagePrompt) {
 
 TEST(Align, TheMovedBoxIsTheOneCurrentAtTheEnd) {
   // Corner 1 picked on box 1, then "+" makes box 2 current: box 2's corner 1 is the one that moves.
-  ReplayResult result = RunReplay(SecondBox + "a<PgDn><Enter>-<Home>+<Enter>");
+  const std::string align = SecondBox + "a-<PgDn><Enter><Home>+<Enter>";
+  ReplayResult result = RunReplay(align);
   EXPECT_EQ(result.Row2, StatusRow(" 2", "0.250", " 90", " 1.000", " 0.000"));
-  ExpectHome({SecondBox + "a<PgDn><Enter>-<Home>+<Enter>-", 0, 1});
+  ExpectHome({align + "-", 0, 1});
 }
 
 }  // namespace

@@ -94,8 +94,27 @@ void PlainBench(benchmark::State& state, const char* text) {
   state.SetItemsProcessed(state.iterations() * PointsPerRun);
 }
 
+// The per-point cost of the display and keyboard services alone: one PlotPoint and one PollKey.
+void PlotAndPollBench(benchmark::State& state) {
+  LoadDrawing(Sierpinski);
+  std::string error;
+  for (auto _ : state) {
+    if (!LoadScript(Script, error)) std::abort();
+    float x = 0.001f;
+    while (true) {
+      PlotPoint(x, 0.5f);
+      if (PollKey() != NoKey) break;
+      x += 0.001f;
+      if (x > 1.3f) x = 0.001f;
+    }
+    benchmark::DoNotOptimize(Screen.Pixels);
+  }
+  state.SetItemsProcessed(state.iterations() * PointsPerRun);
+}
+
 }  // namespace
 
+BENCHMARK(PlotAndPollBench)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderBench, Sierpinski, Sierpinski)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainBench, Sierpinski, Sierpinski)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderBench, Fern, Fern)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,7 @@ float AxisLength(int box, int a, int b) {
 }
 
 void ReflectCorner(int box, int base, int corner, float ex, float ey) {
-  float nx = -ey;
+  float nx = ey;
   float ny = -ex;
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];

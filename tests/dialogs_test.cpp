@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/replay_session.h"
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> Drawing(const ReplayResult& result) {
 std::vector<std::uint8_t> DrawingAfter(const std::string& script) { return Drawing(RunReplay(script)); }
 
 struct Point {
-  float X = 1e9f, Y = 1e9f;
+  float X = 1e9f, Y = 1e9f;  // far off when row 2 holds no status line
 };
 
 // Corner 1 of the current box as the status line shows it.
@@ -78,16 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"ep0.5,0.5<Enter>", 0, 1}, HomeCase{"ep1,0<Enter>", 0.5f, 0.5f},
         HomeCase{"ep1,0<Enter>" + ProbeCorner(3), -1, 1},
         // One corner, or one corner twice: that corner lands on the point, the shape stays.
-        HomeCase{"<End><Esc>ep2,3<Enter>", 2, 4}, HomeCase{"<End><Esc>ep2,3<Enter>" + ProbeCorner(2), -1, 0},
+        HomeCase{"<End><Esc>ep2,3<Enter>", 2, 4},
+        HomeCase{"<End><Esc>ep2,3<Enter>" + ProbeCorner(2), -1, 0},
         HomeCase{"<PgUp><PgUp>ep0.5,0.25<Enter>", -0.5f, 0.25f},
         // A diagonal in either order: the first selected corner lands on the point, the shape stays.
         HomeCase{"<PgUp><End>ep0.5,0.25<Enter>", -0.5f, 0.25f},
         HomeCase{"<PgUp><End>ep0.5,0.25<Enter>" + ProbeCorner(4), 0, 1},
         HomeCase{"<PgDn><Home>ep1,1<Enter>", 0, 2},
         // An adjacent pair: only that edge travels, by the first corner's offset.
-        HomeCase{"<Home><PgUp>ep0,2<Enter>", 0, 2}, HomeCase{"<Home><PgUp>ep0,2<Enter>" + ProbeCorner(4), 0, 2},
+        HomeCase{"<Home><PgUp>ep0,2<Enter>", 0, 2},
+        HomeCase{"<Home><PgUp>ep0,2<Enter>" + ProbeCorner(4), 0, 2},
         HomeCase{"<Home><PgUp>ep0,2<Enter>" + ProbeCorner(3), -1, 2},
-        HomeCase{"<End><PgDn>ep0.5,0<Enter>", 0, 1}, HomeCase{"<End><PgDn>ep0.5,0<Enter>" + ProbeCorner(4), -0.5f, 1},
+        HomeCase{"<End><PgDn>ep0.5,0<Enter>", 0, 1},
+        HomeCase{"<End><PgDn>ep0.5,0<Enter>" + ProbeCorner(4), -0.5f, 1},
         HomeCase{"<Home><End>ep0.25,1<Enter>", 0.25f, 1},
         HomeCase{"<Home><End>ep0.25,1<Enter>" + ProbeCorner(2), -0.75f, 0},
         // Upper-case choice keys work as well.
@@ -122,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         // About the first selected corner.
         HomeCase{"<End><Esc>er90<Enter>", -1, 0},
         // The reply's leading number: sign, exponent E or D, blanks; no number reads as 0.
-        HomeCase{"er-0.9e2<Enter>", 1, 1}, HomeCase{"er  9D1<Enter>", 0, 0}, HomeCase{"er90 degrees<Enter>", 0, 0},
+        HomeCase{"er-0.9e2<Enter>", 1, 1}, HomeCase{"er  9D1<Enter>", 0, 0},
+        HomeCase{"er90 degrees<Enter>", 0, 0},
         HomeCase{"erabc<Enter>", 0, 1}, HomeCase{"er<Enter>", 0, 1}, HomeCase{"er0x10<Enter>", 0, 1},
         // Corners 1 and 2 on one point: the present angle is 0, so the box turns by the whole angle.
         HomeCase{"<PgUp><PgDn>ep0,1<Enter>mer90<Enter>", -0.5f, 0.5f}));
@@ -214,11 +219,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Diagonal 2-4 in both orders: corner 3 goes to (0, 1), corner 1 to (1, 0).
         HomeCase{"<PgUp><End>v", 1, 0}, HomeCase{"<End><PgUp>v" + ProbeCorner(3), 1, -1},
         // Twice across one axis restores the box.
-        HomeCase{"<Home><PgUp>vv" + ProbeCorner(4), 0, 1}, HomeCase{"<PgUp><End>vv" + ProbeCorner(3), -1, 1}));
+        HomeCase{"<Home><PgUp>vv" + ProbeCorner(4), 0, 1},
+        HomeCase{"<PgUp><End>vv" + ProbeCorner(3), -1, 1}));
 
 TEST(Flip, TwiceAcrossOneAxisRestoresThePicture) {
   for (const std::string selection : {"<Home><PgUp>", "<PgDn><End>", "<PgUp><End>", "<Home><PgDn>"})
     EXPECT_EQ(DrawingAfter(selection + "vv"), DrawingAfter(selection)) << selection;
+}
+
+TEST(Flip, ReversesTheSignOfTheMapsDeterminant) {
+  // The saved coefficients of the unit square are 1 0 0 1; a flip turns the determinant to -1.
+  const std::pair<std::string, std::string> cases[] = {
+      {"<Home><PgDn>", "   0.00000  -1.00000  -1.00000   0.00000   1.00000   1.00000   1.00000"},
+      {"<PgUp><End>", "   0.00000   1.00000   1.00000   0.00000   0.00000   0.00000   1.00000"},
+      {"<Home><PgUp>", "   1.00000   0.00000   0.00000  -1.00000   0.00000   2.00000   1.00000"},
+  };
+  for (const auto& [selection, line] : cases) {
+    ReplayResult result = RunReplay(selection + "vpflip.ifs<Enter>");
+    EXPECT_EQ(result.File("flip.ifs"), " 1 \r\n 0 \r\n" + line + "\r\n") << selection;
+  }
 }
 
 TEST(Flip, MarksTheDrawingModified) { EXPECT_TRUE(ModifiedAfter("<Home><PgDn>v")); }
@@ -289,7 +308,9 @@ struct ModeCase {
   float ProbeX, ProbeY;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.Selection << " fixed " << c.Fixed << " moved " << c.Moved; }
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.Selection << " fixed " << c.Fixed << " moved " << c.Moved;
+}
 
 class AlignMode : public testing::TestWithParam<ModeCase> {};
 
@@ -313,6 +334,26 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"<PgUp><PgDn>", 4, 2, 0, 1, 2, 0, 1}, ModeCase{"<PgDn><PgUp>", 4, 2, 0, 1, 3, 0, 2},
         ModeCase{"<Home><End>", 3, 1, 1, 0, 4, 0, 1}, ModeCase{"<End><Home>", 3, 1, 1, 0, 2, 0, -1},
         ModeCase{"<Home><PgDn>", 4, 2, 0, 1, 2, 0, 1}, ModeCase{"<Home><PgDn>", 4, 2, 0, 1, 3, 0, 2}));
+
+// Pixels just right of and below corner 2 of the unit square, (1, 1): outside the box, inside its mark.
+bool MarkRightOfCorner2(const std::string& script) {
+  ReplayResult result = RunReplay(script);
+  for (int row = 17; row <= 20; ++row)
+    for (int column = 480; column <= 490; ++column)
+      if (result.Lit(column, row)) return true;
+  return false;
+}
+
+TEST(Align, MarksThePickedCornersAndTakesBackEarlierPicks) {
+  const std::pair<std::string, bool> cases[] = {
+      {"a<PgUp><Esc>", true},                // a cancelled align leaves its marks
+      {"a<PgUp><Home><Esc>", false},         // picking another fixed corner erases the first mark
+      {"a<Enter><PgUp><Esc>", true},
+      {"a<Enter><PgUp><End><Esc>", false},   // likewise for the moved corner
+      {"a<PgUp><Enter><End><Enter>", false}, // after a move neither mark stays
+  };
+  for (const auto& [script, lit] : cases) EXPECT_EQ(MarkRightOfCorner2(script), lit) << script;
+}
 
 TEST(Align, MarksTheDrawingModifiedOnlyWhenSomethingMoves) {
   EXPECT_TRUE(ModifiedAfter("a<PgUp><Enter><PgDn><Enter>"));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "boxes/box_table.h"
 #include "ifs/param_table.h"
+#include "platform/replay_script.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 #include "tests/replay_session.h"
@@ -140,28 +142,40 @@ void Apply(const Map& m, float& x, float& y) {
   y = newY;
 }
 
-// The chaos game worked out here: warm-up, then `points` plotted points, over the picture `base`.
-Bitmap ExpectedPlot(const std::vector<Map>& maps, float x, float y, int warmup, int skippedDraws, int points,
-                    Bitmap base) {
-  std::uint64_t state = 327680;
-  auto draw = [&state] {
-    state = (state * 16598013u + 12820163u) % 16777216u;
-    return static_cast<float>(state) / 16777216.0f;
-  };
-  for (int i = 0; i < skippedDraws; ++i) draw();
+struct ChaosGame {
+  std::uint64_t State = 327680;
+  float X = 0, Y = 0;
+  Bitmap Pixels = Bitmap(16000, 0);
+};
+
+float Draw(ChaosGame& game) {
+  game.State = (game.State * 16598013u + 12820163u) % 16777216u;
+  return static_cast<float>(game.State) / 16777216.0f;
+}
+
+// The chaos game worked out here: the warm-up, then `points` plotted points.
+void Play(const std::vector<Map>& maps, float warmup, int points, ChaosGame& game) {
   const int count = static_cast<int>(maps.size());
-  for (int i = 1; i <= warmup; ++i) Apply(maps[i % count], x, y);
+  for (int i = 1; i <= warmup; ++i) Apply(maps[i % count], game.X, game.Y);
   const double scaleX = 639.0 / static_cast<double>(1.333333f);
   for (int n = 0; n < points; ++n) {
-    float r = draw();
+    float r = Draw(game);
     std::size_t k = 0;
-    while (maps[k][6] < r) ++k;
-    Apply(maps[k], x, y);
-    long long column = std::llrint(static_cast<double>(x) * scaleX);
-    long long row = GraphicsTop + std::llrint((1.0 - static_cast<double>(y)) * 183.0);
-    if (column >= 0 && column <= 639 && row >= GraphicsTop && row <= 199) Light(base, column, row);
+    while (k + 1 < maps.size() && maps[k][6] < r) ++k;
+    Apply(maps[k], game.X, game.Y);
+    double column = std::nearbyint(static_cast<double>(game.X) * scaleX);
+    double row = GraphicsTop + std::nearbyint((1.0 - static_cast<double>(game.Y)) * 183.0);
+    if (column >= 0 && column <= 639 && row >= GraphicsTop && row <= 199)
+      Light(game.Pixels, static_cast<long long>(column), static_cast<long long>(row));
   }
-  return base;
+}
+
+Bitmap ExpectedPlot(const std::vector<Map>& maps, float x, float y, int warmup, int skippedDraws, int points,
+                    Bitmap base) {
+  ChaosGame game{327680, x, y, base};
+  for (int i = 0; i < skippedDraws; ++i) Draw(game);
+  Play(maps, static_cast<float>(warmup), points, game);
+  return game.Pixels;
 }
 
 // "" when the graphics areas agree, else where they differ.
@@ -245,6 +259,124 @@ TEST(PlotCommands, LightExactlyThePointsOfTheChaosGame) {
     Bitmap expected = ExpectedPlot(*c.Maps, c.StartX, c.StartY, c.Warmup, c.SkippedDraws, c.Points, base);
     EXPECT_EQ(GraphicsDifference(run.Pixels, expected), "") << c.Name;
   }
+}
+
+// The cumulative probabilities DeriveParams gives maps whose corner sums are exact.
+std::vector<Map> WithShares(std::vector<Map> maps) {
+  std::vector<float> areas;
+  float total = 0, smallest = 1000;
+  for (const Map& m : maps) {
+    float first = m[0] * m[3], second = m[1] * m[2];
+    areas.push_back(std::fabs(first - second));
+    total += areas.back();
+    if (areas.back() > 0 && areas.back() < smallest) smallest = areas.back();
+  }
+  float smallestShare = smallest / total;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    float share = areas[i] / total;
+    if (share == 0) share = smallestShare / 2;
+    maps[i][6] = i + 1 == maps.size() ? 1 : i == 0 ? share : maps[i - 1][6] + share;
+  }
+  return maps;
+}
+
+std::string ParamFileOf(const std::vector<Map>& maps) {
+  std::string text = " " + std::to_string(maps.size()) + " \r\n 0 \r\n";
+  char field[32];
+  for (const Map& m : maps) {
+    for (float value : m) {
+      std::snprintf(field, sizeof field, " %.9g", value);
+      text += field;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// Maps in steps of 1/32, so that the rebuilt corners and their differences are exact.
+std::vector<Map> Tiles(int count) {
+  std::vector<Map> maps;
+  for (int i = 0; i < count; ++i) {
+    float scale = (8 + i % 5) / 32.0f;
+    maps.push_back({scale, (i % 3 - 1) / 32.0f, ((i + 1) % 3 - 1) / 32.0f, scale, (i % 5) * 7 / 32.0f,
+                    (i / 5 % 4) * 7 / 32.0f, 0});
+  }
+  return WithShares(maps);
+}
+
+TEST(PlotCommands, EveryDrawingSizeMatchesTheSequentialSearch) {
+  // r of the first plotted point, as a box's cumulative probability: that box must be chosen.
+  const float tie = 11837123 / 16777216.0f;
+  const struct {
+    const char* Name;
+    std::vector<Map> Maps;
+    int Points;
+  } cases[] = {
+      {"a probability equal to r", WithShares({{tie, 0, 0, 0.5f, 0, 0, 0}, {1 - tie, 0, 0, 0.5f, 0, 0.5f, 0}}), 5},
+      {"a fern with a stem of no area",
+       WithShares({{0, 0, 0, 0.15625f, 0.59375f, 0, 0},
+                   {0.84375f, 0.03125f, -0.03125f, 0.84375f, 0.09375f, 0.1875f, 0},
+                   {0.1875f, -0.25f, 0.21875f, 0.21875f, 0.46875f, 0.03125f, 0},
+                   {-0.15625f, 0.28125f, 0.25f, 0.25f, 0.6875f, -0.125f, 0}}),
+       300000},
+      {"seven boxes", Tiles(7), 100000},
+      {"twenty boxes", Tiles(20), 100000},
+  };
+  for (const auto& c : cases) {
+    ReplayResult run = RunReplay("gmaps.prm<Enter>f<wait " + std::to_string(c.Points - 1) + ">x",
+                                 {{"maps.prm", ParamFileOf(c.Maps)}});
+    ASSERT_EQ(run.ExitStatus, 2) << c.Name;
+    Bitmap expected = ExpectedPlot(c.Maps, 0, 0, 15, 0, c.Points, Bitmap(16000, 0));
+    EXPECT_EQ(GraphicsDifference(run.Pixels, expected), "") << c.Name;
+  }
+}
+
+// In this process, with the maps put straight into the table as a loaded file leaves them: the last point
+// and the generator state must come out exactly, whatever order the probabilities are in.
+TEST(RenderAttractor, EndsOnTheExactPointAndState) {
+  const float nan = std::nanf("");
+  std::vector<Map> unordered = Tiles(6);
+  const float shuffled[6] = {0.9f, 0.3f, nan, 0.5f, 0.95f, 1};
+  for (int i = 0; i < 6; ++i) unordered[i][6] = shuffled[i];
+  const struct {
+    const char* Name;
+    std::vector<Map> Maps;
+    float Warmup, X, Y;
+    std::uint32_t Seed;
+    int Points;
+  } cases[] = {
+      {"a fern", WithShares({{0, 0, 0, 0.15625f, 0.59375f, 0, 0},
+                             {0.84375f, 0.03125f, -0.03125f, 0.84375f, 0.09375f, 0.1875f, 0},
+                             {0.1875f, -0.25f, 0.21875f, 0.21875f, 0.46875f, 0.03125f, 0},
+                             {-0.15625f, 0.28125f, 0.25f, 0.25f, 0.6875f, -0.125f, 0}}),
+       15, 0, 0, 327680, 200000},
+      {"twenty boxes from another state", Tiles(20), 15, 0.3f, 0.7f, 16777215, 50000},
+      {"probabilities out of order, one not a number", unordered, 0, 0.1f, 0.2f, 12345, 50000},
+      {"a warm-up count that is not whole", Tiles(3), 2.5f, 0.1f, 0.9f, 327680, 1},
+      {"a start far outside the window", Tiles(5), 0, 3e30f, -2e30f, 99, 2000},
+  };
+  for (const auto& c : cases) {
+    Screen = DisplayState{};
+    EditorState = EditorStateRecord{};
+    StartUp();
+    Bitmap picture(Screen.Pixels, Screen.Pixels + sizeof Screen.Pixels);
+    BoxTable.BoxCount = static_cast<int>(c.Maps.size());
+    for (std::size_t i = 0; i < c.Maps.size(); ++i) std::copy(c.Maps[i].begin(), c.Maps[i].end(), ParamTable[i + 1] + 1);
+    std::string error;
+    ASSERT_TRUE(LoadScript("<wait " + std::to_string(c.Points - 1) + ">x", error)) << error;
+    RandomState = c.Seed;
+    float x = c.X, y = c.Y;
+    RenderAttractor(c.Warmup, x, y);
+
+    ChaosGame game{c.Seed, c.X, c.Y, picture};
+    Play(c.Maps, c.Warmup, c.Points, game);
+    EXPECT_EQ(x, game.X) << c.Name;
+    EXPECT_EQ(y, game.Y) << c.Name;
+    EXPECT_EQ(RandomState, game.State) << c.Name;
+    EXPECT_EQ(GraphicsDifference(Bitmap(Screen.Pixels, Screen.Pixels + sizeof Screen.Pixels), game.Pixels), "")
+        << c.Name;
+  }
+  RandomState = 327680;
 }
 
 TEST(PlotCommands, TheKeyThatStopsThePlotIsSwallowed) {

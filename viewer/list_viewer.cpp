@@ -5,6 +5,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -122,7 +123,7 @@ int LastTop(const Document& document) { return LineCount(document) > BodyRows ? 
 // The status line: the file, the first line shown, and the keys, shortened to what fits.
 std::string StatusText(const Document& document, int top) {
   static const char* const keyHints[] = {"  -  arrows, PgUp, PgDn, Home, End; Esc or q to return",
-                                         "  arrows, PgUp, PgDn, Home, End; Esc or q to return",
+                                         "  arrows PgUp PgDn Home End; Esc or q to return",
                                          "  Esc or q to return", ""};
   std::string place;
   if (!document.Failed) {
@@ -132,7 +133,9 @@ std::string StatusText(const Document& document, int top) {
     place = "  line " + std::string(total.size() - shown.size(), ' ') + shown + " of " + total;
   }
   std::string head = " " + document.Name + place;
+  // A message cannot be scrolled, so only the way back is offered.
   for (const char* hint : keyHints) {
+    if (document.Failed && std::strstr(hint, "arrows")) continue;
     if (head.size() + std::strlen(hint) <= static_cast<size_t>(Columns)) return head + hint;
   }
   return head.substr(0, Columns);
@@ -144,7 +147,7 @@ void ComposeCells(const Document& document, Viewer& viewer) {
     int index = viewer.Top + row;
     if (index >= LineCount(document)) break;
     const std::string& line = document.Lines[index];
-    std::memcpy(viewer.Cells[row], line.data(), line.size());
+    std::memcpy(viewer.Cells[row], line.data(), std::min(line.size(), static_cast<size_t>(Columns)));
   }
   std::string status = StatusText(document, viewer.Top);
   std::memcpy(viewer.Cells[Rows - 1], status.data(), status.size());

@@ -12,30 +12,28 @@ constexpr int VerticalEdgeMode = 2;
 constexpr int HorizontalPartner[5] = {0, UR, UL, LL, LR};
 constexpr int VerticalPartner[5] = {0, LL, LR, UR, UL};
 
-// The second stage: the moved corner, picked on whichever box is current; ends on Esc or Enter.
-void PickMovedCorner(int& movedBox, int& movedCorner, Key& key) {
-  movedBox = BoxTable.CurrentBox;
-  movedCorner = 0;
-  do {
-    ShowPrompt("Pick the corner to be moved. ");
-    key = WaitKey();
+// One stage of the dialog: corner keys pick a corner of the current box, "+" and "-" change the box.
+// Returns the key that ends the stage, Esc or Enter.
+Key PickCorner(const char* prompt, int& box, int& corner) {
+  for (;;) {
+    ShowPrompt(prompt);
+    Key key = WaitKey();
     if (EditorState.MessageShown) ClearMessage();
-    int corner = CornerFromKey(key);
+    int picked = CornerFromKey(key);
     if (key == '+' || key == '-') {
       if (key == '+') NextBox();
       else PreviousBox();
-      movedBox = BoxTable.CurrentBox;
-    } else if (corner != 0) {
-      EraseCornerMark(movedBox, movedCorner, MarkHalfSize1);
-      movedCorner = corner;
-      DrawCornerMark(movedBox, movedCorner, SolidStyle, MarkHalfSize1);
-    } else if (key == KeyEnter) {
-      movedBox = BoxTable.CurrentBox;
-      DrawCornerMark(movedBox, movedCorner, SolidStyle, MarkHalfSize1);
-    } else if (key != KeyEsc) {
+      box = BoxTable.CurrentBox;
+    } else if (picked != 0) {
+      EraseCornerMark(box, corner, MarkHalfSize1);
+      corner = picked;
+      DrawCornerMark(box, corner, SolidStyle, MarkHalfSize1);
+    } else if (key == KeyEnter || key == KeyEsc) {
+      return key;
+    } else {
       ShowMessage("Unrecognized command.");
     }
-  } while (key != KeyEsc && key != KeyEnter);
+  }
 }
 
 void MoveCorner(int box, int corner, float dx, float dy) {
@@ -63,29 +61,13 @@ void AlignBoxes() {
   // Corner 0, never picked, reads as the origin: column 0 of the corner table stays zero.
   int fixedCorner = 0;
   int fixedBox = BoxTable.CurrentBox;
+  if (PickCorner("Pick the fixed corner then hit return.", fixedBox, fixedCorner) != KeyEnter) return;
   int movedCorner = 0;
   int movedBox = BoxTable.CurrentBox;
-  Key key = NoKey;
-  do {
-    ShowPrompt("Pick the fixed corner then hit return.");
-    key = WaitKey();
-    if (EditorState.MessageShown) ClearMessage();
-    int corner = CornerFromKey(key);
-    if (key == '+' || key == '-') {
-      if (key == '+') NextBox();
-      else PreviousBox();
-      fixedBox = BoxTable.CurrentBox;
-    } else if (corner != 0) {
-      EraseCornerMark(fixedBox, fixedCorner, MarkHalfSize1);
-      fixedCorner = corner;
-      DrawCornerMark(fixedBox, fixedCorner, SolidStyle, MarkHalfSize1);
-    } else if (key == KeyEnter) {
-      PickMovedCorner(movedBox, movedCorner, key);
-    } else if (key != KeyEsc) {
-      ShowMessage("Unrecognized command.");
-    }
-  } while (key != KeyEsc && key != KeyEnter);
-  if (key != KeyEnter) return;
+  if (PickCorner("Pick the corner to be moved. ", movedBox, movedCorner) != KeyEnter) return;
+  // The moved box is the one current when the dialog ends.
+  movedBox = BoxTable.CurrentBox;
+  DrawCornerMark(movedBox, movedCorner, SolidStyle, MarkHalfSize1);
 
   float dx = BoxTable.CornerX[fixedBox][fixedCorner] - BoxTable.CornerX[movedBox][movedCorner];
   float dy = BoxTable.CornerY[fixedBox][fixedCorner] - BoxTable.CornerY[movedBox][movedCorner];

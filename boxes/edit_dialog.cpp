@@ -1,41 +1,10 @@
 // The edit dialog ("e"): typed rotation, position and step sizes.
-#include <cctype>
-#include <cmath>
 #include <cstdlib>
-#include <string>
 
 #include "boxes/box_table.h"
 #include "screen/screen.h"
 
 namespace {
-
-std::size_t SkipDigits(const std::string& text, std::size_t at) {
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-  return at;
-}
-
-// The number at the start of a reply, read like a typed number; a reply without one, or with one too
-// large to hold, is 0.
-float LeadingNumber(const std::string& reply) {
-  std::size_t start = reply.find_first_not_of(" \t");
-  if (start == std::string::npos) return 0;
-  std::string number = reply.substr(start);
-  std::size_t end = 0;
-  if (end < number.size() && (number[end] == '+' || number[end] == '-')) ++end;
-  end = SkipDigits(number, end);
-  if (end < number.size() && number[end] == '.') end = SkipDigits(number, end + 1);
-  if (end < number.size() && std::string("EeDd").find(number[end]) != std::string::npos) {
-    std::size_t digits = end + 1;
-    if (digits < number.size() && (number[digits] == '+' || number[digits] == '-')) ++digits;
-    std::size_t last = SkipDigits(number, digits);
-    if (last > digits) {
-      number[end] = 'e';  // strtof knows no D exponent
-      end = last;
-    }
-  }
-  float value = std::strtof(number.substr(0, end).c_str(), nullptr);
-  return std::isfinite(value) ? value : 0;
-}
 
 void SetRotation() {
   ShowPrompt("Enter the rotation: ");

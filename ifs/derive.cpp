@@ -37,7 +37,6 @@ void DeriveParams() {
   bool equalShares = total == 0;
   float smallestShare = equalShares ? 0 : smallest / total;
 
-  count = BoxTable.BoxCount;
   for (int box = 1; box <= count; ++box) {
     const float* x = BoxTable.CornerX[box];
     const float* y = BoxTable.CornerY[box];
@@ -52,10 +51,7 @@ void DeriveParams() {
       p[7] = box < count ? static_cast<float>(box) / static_cast<float>(count) : 1.0f;
       continue;
     }
-    float first = p[1] * p[4];
-    float second = p[2] * p[3];
-    float determinant = first - second;
-    float probability = std::fabs(determinant) / total;
+    float probability = BoxArea(box) / total;
     if (probability == 0) probability = smallestShare / 2;
     if (box >= count) p[7] = 1;
     else if (box == 1) p[7] = probability;

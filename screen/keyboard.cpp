@@ -267,3 +267,10 @@ std::string ReadLine(bool questionMark) {
 }
 
 void ReadNumbers(int count, bool questionMark, float* values) { ReadValues(count, questionMark, values, nullptr); }
+
+float LeadingNumber(const std::string& text) {
+  std::size_t at = 0;
+  SkipBlanks(text, at);
+  float value = 0;
+  return ScanNumber(text, at, value) == Scan::Ok ? value : 0;
+}

@@ -64,3 +64,6 @@ Key LowerCaseKey(Key key);
 std::string ReadLine(bool questionMark);
 // count (1 or 2) typed numbers into values.
 void ReadNumbers(int count, bool questionMark, float* values);
+// The number at the start of a text, after blanks, read as a typed number is; 0 when there is none or
+// when it is too large to hold.
+float LeadingNumber(const std::string& text);

@@ -84,15 +84,10 @@ const PictureCase kPictureCases[] = {
     {"#", 1e6f, "% 1E+06"},
 };
 
-class PictureFormat : public testing::TestWithParam<PictureCase> {};
-
-TEST_P(PictureFormat, WritesField) {
-  const PictureCase& c = GetParam();
-  EXPECT_EQ(FormatPicture(c.picture, {c.value}), c.expected)
-      << "picture \"" << c.picture << "\" value " << c.value;
+TEST(PictureFormatTest, WritesEachField) {
+  for (const PictureCase& c : kPictureCases)
+    EXPECT_EQ(FormatPicture(c.picture, {c.value}), c.expected) << "picture \"" << c.picture << "\" value " << c.value;
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, PictureFormat, testing::ValuesIn(kPictureCases));
 
 TEST(PictureFormatTest, StatusLineFillsFiveFieldsAndKeepsTheClosingLiteral) {
   EXPECT_EQ(FormatPicture("Box ##   \x7fPos. #.###   \x7fRot. ###   Home (##.###, ##.###)",
@@ -132,14 +127,9 @@ const FreeCase kFreeCases[] = {
     {1e-8f, " 1E-08 "},
 };
 
-class FreeFormat : public testing::TestWithParam<FreeCase> {};
-
-TEST_P(FreeFormat, WritesShortestForm) {
-  const FreeCase& c = GetParam();
-  EXPECT_EQ(FormatFree(c.value), c.expected) << "value " << c.value;
+TEST(FreeFormatTest, WritesTheShortestForm) {
+  for (const FreeCase& c : kFreeCases) EXPECT_EQ(FormatFree(c.value), c.expected) << "value " << c.value;
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, FreeFormat, testing::ValuesIn(kFreeCases));
 
 TEST(FreeFormatTest, WholeNumbersUpToTwenty) {
   for (int n = 0; n <= 20; ++n)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boxes/box_table.h"
+#include "files/param_file.h"
 #include "files/param_reader.h"
 #include "ifs/param_table.h"
 #include "platform/replay_script.h"
@@ -43,17 +44,7 @@ void LoadDrawing(const char* text) {
   }
   ParamFileContents contents;
   if (!ReadParamText(text, contents).empty()) std::abort();
-  BoxTable.BoxCount = contents.BoxCount;
-  BoxTable.CurrentBox = 1;
-  for (int box = 1; box <= contents.BoxCount; ++box) {
-    const float* p = contents.Params[box];
-    float* x = BoxTable.CornerX[box];
-    float* y = BoxTable.CornerY[box];
-    x[LL] = p[5], y[LL] = p[6];
-    x[LR] = p[5] + p[1], y[LR] = p[6] + p[3];
-    x[UL] = p[5] + p[2], y[UL] = p[6] + p[4];
-    x[UR] = p[1] + p[2] + p[5], y[UR] = p[3] + p[4] + p[6];
-  }
+  SetBoxesFromMaps(contents);
   DeriveParams();
   ClearWholeScreen();
 }

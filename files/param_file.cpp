@@ -99,8 +99,14 @@ bool ReadWholeFile(const std::string& name, std::string& bytes, const char*& mes
   return !failed;
 }
 
-// Puts the maps in the table and rebuilds each box as the image of the unit square.
-void RebuildBoxes(const ParamFileContents& contents) {
+std::string AskFileName() {
+  ShowPrompt("Enter the file name: ");
+  return ReadLine(false);
+}
+
+}  // namespace
+
+void SetBoxesFromMaps(const ParamFileContents& contents) {
   BoxTable.BoxCount = contents.BoxCount;
   for (int box = 1; box <= contents.BoxCount; ++box) {
     const float* p = contents.Params[box];
@@ -122,13 +128,6 @@ void RebuildBoxes(const ParamFileContents& contents) {
   EditorState.SelectedCorner1 = 0;
   EditorState.SelectedCorner2 = 0;
 }
-
-std::string AskFileName() {
-  ShowPrompt("Enter the file name: ");
-  return ReadLine(false);
-}
-
-}  // namespace
 
 void SaveParams() {
   std::string name = AskFileName();
@@ -164,7 +163,7 @@ void LoadParams() {
     ShowMessage(refusal);
     return;
   }
-  RebuildBoxes(contents);
+  SetBoxesFromMaps(contents);
   EditorState.Modified = false;
   ClearGraphicsViewport();
   RedrawAll();

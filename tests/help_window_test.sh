@@ -109,7 +109,7 @@ print((w - aw) // 2, (h - ah) // 2, aw, ah)' "$width" "$height")
 
 # Waits until the window shows the page of TEXT that starts at line TOP + 1 (a negative TOP: the last page).
 expect_page() {
-  local window=$1 text=$2 top=$3 label=$4
+  local window=$1 text=$2 top=$3 label=$4 hint=${5:-}
   for _ in $(seq 1 20); do
     if grab "$window" "$WORK/page.gray" && python3 "$WORK/check_page.py" "$WORK/page.gray" "$text" "$top" \
       >"$WORK/page.out"; then
@@ -118,7 +118,7 @@ expect_page() {
     fi
     sleep 0.25
   done
-  fail "$label: the viewer does not show the expected page: $(cat "$WORK/page.out" 2>/dev/null)"
+  fail "$label: the viewer does not show the expected page: $(cat "$WORK/page.out" 2>/dev/null)$hint"
 }
 
 # Waits until no window of that name exists any more.
@@ -194,7 +194,8 @@ HELP=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape help$' 2
 [ -n "$HELP" ] || fail "no help window appeared after ?"
 [ -z "$(xdotool search --onlyvisible --name '^boxshape$' 2>/dev/null)" ] ||
   fail "the editor window stays visible while the help is shown"
-expect_page "$HELP" "$HELP_FILE" 0 "help opened"
+expect_page "$HELP" "$HELP_FILE" 0 "help opened" \
+  " (is the editor built with -DBOXSHAPE_HELP_DIRECTORY=$(dirname "$HELP_FILE")?)"
 
 focus "$HELP"
 xdotool key Next

@@ -213,7 +213,8 @@ bool OpenWindow(Viewer& viewer) {
   // Without a display SDL falls back to an invisible window that no key can ever reach.
   const char* driver = SDL_GetCurrentVideoDriver();
   bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (invisible && !(chosen && *chosen)) {
     SDL_SetError("only the %s video driver is available", driver);
     return false;
   }

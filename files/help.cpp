@@ -16,5 +16,5 @@ void ShowHelp() {
   const float* window = EditorState.WorldWindow;
   SetWorldWindow(window[0], window[1], window[2], window[3]);
   RedrawAll();
-  if (!started) ShowMessage("Can't start the help viewer: " + command);
+  if (!started) ShowMessage("Can't start the help viewer.");
 }

@@ -1,0 +1,36 @@
+// The help command through the scripted driver: the viewer's command line, and the drawing rebuilt.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/editor_state.h"
+#include "tests/replay_session.h"
+
+namespace {
+
+std::vector<std::uint8_t> GraphicsArea(const ReplayResult& run) {
+  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
+}
+
+TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
+  const std::string command = "LIST " + std::string(HelpDirectory) + "/BOXSHAPE.DOC\n";
+  // Each pair: keys before "?", and the keys whose picture "?" must give back.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"<Ins><Right><Home><End>", "<Ins><Right><Home><End>"},
+      {"z<Ins><Left>", "z<Ins><Left>"},           // still zoomed out, still full width
+      {"f<wait 50>x", ""},                        // the plotted points are gone, the boxes back
+      {"?", ""},                                  // twice is as once
+  };
+  for (const auto& [before, expected] : cases) {
+    ReplayResult help = RunReplay(before + "?");
+    ReplayResult reference = RunReplay(expected + "b");
+    EXPECT_TRUE(GraphicsArea(help) == GraphicsArea(reference)) << before;
+    EXPECT_EQ(help.Row2, reference.Row2) << before;
+    EXPECT_EQ(help.Log.substr(help.Log.size() - command.size()), command) << before;
+  }
+  // Nothing of the drawing changed: an untouched drawing still quits without a question.
+  EXPECT_EQ(RunReplay("?q").ExitStatus, 0);
+}
+
+}  // namespace

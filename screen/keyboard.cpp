@@ -41,10 +41,12 @@ void ShowLine(LineEditor& line) {
     if (cell >= 0) PutCharacter(CellRow(cell), CellColumn(cell), i < line.Text.size() ? line.Text[i] : ' ');
   }
   line.Shown = line.Text.size();
-  int cursorCell = std::max(0, line.Origin + static_cast<int>(line.Cursor));
+  // After a character in the last cell the mark stays in that cell until the rows scroll.
+  int lastCell = (Screen.TextBottom - Screen.TextTop + 1) * ScreenColumns - 1;
+  int cursorCell = std::clamp(line.Origin + static_cast<int>(line.Cursor), 0, lastCell);
   Screen.LineCursorShown = true;
   Screen.LineCursorInsert = line.Insert;
-  Screen.LineCursorRow = std::min(CellRow(cursorCell), Screen.TextBottom);
+  Screen.LineCursorRow = CellRow(cursorCell);
   Screen.LineCursorColumn = CellColumn(cursorCell);
 }
 
@@ -68,7 +70,7 @@ void TypeCharacter(LineEditor& line, char character) {
     PlatformBeep();
     return;
   }
-  if (line.Insert || line.Cursor == line.Text.size()) line.Text.insert(line.Cursor, 1, character);
+  if (lengthens) line.Text.insert(line.Cursor, 1, character);
   else line.Text[line.Cursor] = character;
   ++line.Cursor;
 }

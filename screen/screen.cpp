@@ -135,6 +135,7 @@ void ClearGraphicsViewport() {
 
 void DrawLine(float x1, float y1, float x2, float y2, Colour colour, std::uint16_t style) {
   Require(Screen.Mode == GraphicsMode);
+  // The ends stay whole numbers in doubles: a point far outside the window must not overflow an integer.
   double column1 = Screen.ViewX1 + std::nearbyint((x1 - Screen.WorldXMin) * Screen.ScaleX);
   double row1 = Screen.ViewY1 + std::nearbyint((Screen.WorldYMax - y1) * Screen.ScaleY);
   double column2 = Screen.ViewX1 + std::nearbyint((x2 - Screen.WorldXMin) * Screen.ScaleX);
@@ -143,6 +144,7 @@ void DrawLine(float x1, float y1, float x2, float y2, Colour colour, std::uint16
 }
 
 void DrawPixelLine(double column1, double row1, double column2, double row2, Colour colour, std::uint16_t style) {
+  if (!std::isfinite(column1 + row1 + column2 + row2)) return;  // a corner beyond every range shows nothing
   // Clip the segment between the integer end points; crossings are rounded to the nearest pixel.
   long double dc = static_cast<long double>(column2) - column1;
   long double dr = static_cast<long double>(row2) - row1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ TEST(LineDrawing, NothingIsDrawnOutsideTheViewport) {
   SetGraphicsViewport(0, 16, 639, 199);
   DrawPixelLine(320, -1e30, 320, 1e30, Foreground, SolidStyle);  // far outside: clipping stays exact
   EXPECT_EQ(LitPixels().size(), 184u);
+  FreshScreen();
+  DrawPixelLine(NAN, 5, 10, 20, Foreground, SolidStyle);
+  DrawPixelLine(INFINITY, 5, 10, 20, Foreground, SolidStyle);
+  EXPECT_TRUE(LitPixels().empty());
 }
 
 TEST(WorldWindow, MapsWithRoundingHalfToEven) {

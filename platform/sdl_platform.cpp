@@ -16,22 +16,18 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl_window.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace {
 
-// The framebuffer is shown as a 4:3 picture, so that the unit square looks square.
-constexpr int LogicalWidth = 640;
-constexpr int LogicalHeight = 480;
 constexpr long long FrameMilliseconds = 16;
 constexpr long long PollsBetweenLooks = 4095;
 constexpr std::uint32_t LitColour = 0xFFE0E0E0u;
 constexpr std::uint32_t DarkColour = 0xFF000000u;
 
-SDL_Window* Window = nullptr;
-SDL_Renderer* Renderer = nullptr;
-SDL_Texture* Texture = nullptr;
+SdlWindow View;
 
 // Keys wait here in the order pressed; when it is full, further keys are dropped.
 constexpr unsigned KeyBufferSize = 256;
@@ -239,17 +235,7 @@ void HandleEvent(const SDL_Event& event) {
       PushKey('q');
       break;
     case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          WindowStale = true;
-          break;
-        default:
-          break;
-      }
+      if (SdlWindowStaleAfter(event)) WindowStale = true;
       break;
     default:
       break;
@@ -282,10 +268,10 @@ void DrawLineCursor(std::uint32_t* texels, int pitchTexels) {
 
 void Present() {
   LastPresent = NowMilliseconds();
-  if (!Renderer) return;
+  if (!View.Renderer) return;
   void* lockedPixels;
   int pitch;
-  if (SDL_LockTexture(Texture, nullptr, &lockedPixels, &pitch) == 0) {
+  if (SDL_LockTexture(View.Texture, nullptr, &lockedPixels, &pitch) == 0) {
     auto* texels = static_cast<std::uint32_t*>(lockedPixels);
     int pitchTexels = pitch / 4;
     for (int row = 0; row < ScreenPixelHeight; ++row) {
@@ -297,13 +283,9 @@ void Present() {
       }
     }
     if (Screen.LineCursorShown) DrawLineCursor(texels, pitchTexels);
-    SDL_UnlockTexture(Texture);
+    SDL_UnlockTexture(View.Texture);
   }
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Renderer);
-  SDL_Rect area = {0, 0, LogicalWidth, LogicalHeight};
-  SDL_RenderCopy(Renderer, Texture, nullptr, &area);
-  SDL_RenderPresent(Renderer);
+  PresentSdlWindow(View);
   std::memcpy(ShownPixels, Screen.Pixels, sizeof Screen.Pixels);
   ShownCursor = Screen.LineCursorShown;
   ShownInsert = Screen.LineCursorInsert;
@@ -314,35 +296,6 @@ void Present() {
 
 void PresentIfChanged() {
   if (PictureChanged()) Present();
-}
-
-// The largest of the usual 4:3 sizes that fits on the desktop with room for a title bar.
-void ChooseWindowSize(int* width, int* height) {
-  static const int widths[] = {1280, 960, 640};
-  SDL_Rect usable;
-  *width = 640;
-  *height = 480;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-  for (int w : widths) {
-    int h = w * 3 / 4;
-    if (w <= usable.w && h + 64 <= usable.h) {
-      *width = w;
-      *height = h;
-      return;
-    }
-  }
-}
-
-bool FailStart() {
-  std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
-  if (Texture) SDL_DestroyTexture(Texture);
-  if (Renderer) SDL_DestroyRenderer(Renderer);
-  if (Window) SDL_DestroyWindow(Window);
-  Texture = nullptr;
-  Renderer = nullptr;
-  Window = nullptr;
-  SDL_Quit();
-  return false;
 }
 
 bool OpenBeep() {
@@ -403,30 +356,11 @@ std::vector<std::string> ProgramCandidates(const std::string& program) {
 bool PlatformStart(int argc, char** argv) {
   (void)argc;
   (void)argv;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp two-colour pixels
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailStart();
-  // Without a display SDL falls back to an invisible window that no key can ever reach.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetError("only the %s video driver is available", driver);
-    return FailStart();
+  if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
+    std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
+    CloseSdlWindow(View);
+    return false;
   }
-  int width, height;
-  ChooseWindowSize(&width, &height);
-  Window = SDL_CreateWindow("boxshape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                            SDL_WINDOW_RESIZABLE);
-  if (!Window) return FailStart();
-  SDL_SetWindowMinimumSize(Window, LogicalWidth / 2, LogicalHeight / 2);
-  // No vsync: a present must not hold up plotting, which presents between batches of points.
-  Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!Renderer) return FailStart();
-  SDL_RenderSetLogicalSize(Renderer, LogicalWidth, LogicalHeight);
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenPixelWidth,
-                              ScreenPixelHeight);
-  if (!Texture) return FailStart();
   SDL_StartTextInput();
   WindowStale = true;
   Present();
@@ -435,7 +369,7 @@ bool PlatformStart(int argc, char** argv) {
 
 Key PlatformNextKey() {
   if (KeyWaiting()) return PopKey();
-  if (Window && NowMilliseconds() - LastPresent >= FrameMilliseconds) {
+  if (View.Window && NowMilliseconds() - LastPresent >= FrameMilliseconds) {
     PumpEvents();
     PresentIfChanged();
     LastPresent = NowMilliseconds();
@@ -446,7 +380,7 @@ Key PlatformNextKey() {
 }
 
 void PlatformIdle() {
-  if (!Window) return;
+  if (!View.Window) return;
   PresentIfChanged();
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, static_cast<int>(FrameMilliseconds))) {
@@ -464,7 +398,7 @@ void PlatformBeep() {
 }
 
 // Without a window no key can ever come, so a key wait would never end.
-bool PlatformKeyboardRedirected() { return Window == nullptr; }
+bool PlatformKeyboardRedirected() { return View.Window == nullptr; }
 
 bool PlatformRunCommand(const std::string& line) {
   size_t space = line.find(' ');
@@ -481,7 +415,7 @@ bool PlatformRunCommand(const std::string& line) {
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
-  if (Window) SDL_HideWindow(Window);
+  if (View.Window) SDL_HideWindow(View.Window);
   pid_t child = fork();
   if (child == 0) {
     int failure = ENOENT;
@@ -515,9 +449,9 @@ bool PlatformRunCommand(const std::string& line) {
     sigaction(SIGQUIT, &oldQuit, nullptr);
   }
   close(report[0]);
-  if (Window) {
-    SDL_ShowWindow(Window);
-    SDL_RaiseWindow(Window);
+  if (View.Window) {
+    SDL_ShowWindow(View.Window);
+    SDL_RaiseWindow(View.Window);
     PumpEvents();
     WindowStale = true;
     Present();
@@ -526,7 +460,7 @@ bool PlatformRunCommand(const std::string& line) {
 }
 
 void PlatformFinish(int status) {
-  if (Window) Present();
+  if (View.Window) Present();
   if (BeepDevice) SDL_CloseAudioDevice(BeepDevice);
   SDL_Quit();
   std::exit(status);

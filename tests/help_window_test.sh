@@ -5,33 +5,11 @@
 # must stand beside it.
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 path/to/boxshape path/to/boxshape-replay" >&2
-  exit 2
-fi
-EDITOR_PROGRAM=$(readlink -f "$1")
+# shellcheck source=window_lib.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/window_lib.sh"
+start_window_test "help window test" boxshape-help "$@"
 VIEWER_PROGRAM="$(dirname "$EDITOR_PROGRAM")/boxshape-list"
 HELP_FILE=$(readlink -f "$(dirname "$0")/../doc/BOXSHAPE.DOC")
-WORK=$(mktemp -d /tmp/boxshape-help-XXXXXX)
-EDITOR_PID=""
-VIEWER_PID=""
-
-fail() {
-  echo "FAIL: help window test: $*"
-  exit 1
-}
-
-cleanup() {
-  if [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null; then kill -9 "$EDITOR_PID" 2>/dev/null; fi
-  if [ -n "$VIEWER_PID" ] && kill -0 "$VIEWER_PID" 2>/dev/null; then kill -9 "$VIEWER_PID" 2>/dev/null; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-for tool in xdotool import convert identify python3 timeout; do
-  command -v "$tool" >/dev/null || fail "missing tool $tool"
-done
-[ -n "${DISPLAY:-}" ] || fail "no X display (run under xvfb-run)"
 [ -x "$EDITOR_PROGRAM" ] || fail "no editor at $EDITOR_PROGRAM"
 [ -x "$VIEWER_PROGRAM" ] || fail "no viewer beside the editor: $VIEWER_PROGRAM"
 [ -r "$HELP_FILE" ] || fail "no help file at $HELP_FILE"
@@ -92,19 +70,8 @@ EOF
 
 # Screenshots a window and reduces its 4:3 picture area to the 640 x 200 framebuffer, lit or dark.
 grab() {
-  local window=$1 out=$2 width height area_x area_y area_w area_h
-  import -window "$window" "$WORK/shot.png" 2>/dev/null || return 1
-  read -r width height < <(identify -format '%w %h\n' "$WORK/shot.png")
-  read -r area_x area_y area_w area_h < <(python3 -c '
-import sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
-if w * 3 > h * 4:
-    ah = h; aw = int(640 * (h / 480.0))
-else:
-    aw = w; ah = int(480 * (w / 640.0))
-print((w - aw) // 2, (h - ah) // 2, aw, ah)' "$width" "$height")
-  convert "$WORK/shot.png" -crop "${area_w}x${area_h}+${area_x}+${area_y}" +repage \
-    -sample '640x200!' -colorspace gray -threshold 50% -depth 8 "gray:$out"
+  # A window still being drawn or closed may refuse a screenshot; the callers try again.
+  screenshot "$1" "$WORK/shot.png" 2>/dev/null && to_framebuffer "$WORK/shot.png" "$2"
 }
 
 # Waits until the window shows the page of TEXT that starts at line TOP + 1 (a negative TOP: the last page).
@@ -131,9 +98,22 @@ expect_gone() {
   return 1
 }
 
-focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-  sleep 0.3
+# open_viewer FILE WHAT: starts the viewer on FILE and sets HELP to its window; WHAT ends the failure message.
+open_viewer() {
+  "$VIEWER_PROGRAM" "$1" >/dev/null 2>"$WORK/viewer.err" &
+  VIEWER_PID=$!
+  HELP=$(wait_for_window '^boxshape help$') ||
+    fail "the viewer opened no window$2 (stderr: $(head -c 300 "$WORK/viewer.err"))"
+}
+
+# expect_viewer_closed KEY WHAT: checks that WHAT, a viewer, closed on KEY and exited with status 0.
+expect_viewer_closed() {
+  local status
+  expect_gone '^boxshape help$' || fail "$2 did not close on $1"
+  wait "$VIEWER_PID"
+  status=$?
+  VIEWER_PID=""
+  [ "$status" -eq 0 ] || fail "$2 exited with status $status"
 }
 
 # Without a file to show the viewer refuses at once.
@@ -144,18 +124,11 @@ STATUS=$?
 # A file that cannot be opened is reported in the window, and q still returns.
 cd "$WORK" || fail "cannot enter $WORK"
 printf "Can't open %s: No such file or directory\n" "$WORK/missing.DOC" >"$WORK/missing.expected"
-"$VIEWER_PROGRAM" "$WORK/missing.DOC" >/dev/null 2>"$WORK/viewer.err" &
-VIEWER_PID=$!
-HELP=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape help$' 2>/dev/null | head -n 1)
-[ -n "$HELP" ] || fail "the viewer opened no window for a missing file (stderr: $(head -c 300 "$WORK/viewer.err"))"
+open_viewer "$WORK/missing.DOC" " for a missing file"
 expect_page "$HELP" "$WORK/missing.expected" 0 "missing file"
 focus "$HELP"
 xdotool key q
-expect_gone '^boxshape help$' || fail "the viewer of a missing file did not close on q"
-wait "$VIEWER_PID"
-STATUS=$?
-VIEWER_PID=""
-[ "$STATUS" -eq 0 ] || fail "the viewer of a missing file exited with status $STATUS"
+expect_viewer_closed q "the viewer of a missing file"
 
 # Tabs stop at multiples of 8, long lines are cut at column 80, CR LF and LF both end lines, Ctrl-Z ends the text.
 {
@@ -165,33 +138,24 @@ VIEWER_PID=""
   for n in $(seq 1 30); do printf 'line %d\t|\n' "$n"; done
   printf 'last line\n\032not shown\n'
 } >"$WORK/layout.txt"
-"$VIEWER_PROGRAM" "$WORK/layout.txt" >/dev/null 2>"$WORK/viewer.err" &
-VIEWER_PID=$!
-HELP=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape help$' 2>/dev/null | head -n 1)
-[ -n "$HELP" ] || fail "the viewer opened no window (stderr: $(head -c 300 "$WORK/viewer.err"))"
+open_viewer "$WORK/layout.txt" ""
 expect_page "$HELP" "$WORK/layout.txt" 0 "layout"
 focus "$HELP"
 xdotool key End
 expect_page "$HELP" "$WORK/layout.txt" -1 "layout end"
 xdotool key Escape
-expect_gone '^boxshape help$' || fail "the viewer did not close on Esc"
-wait "$VIEWER_PID"
-STATUS=$?
-VIEWER_PID=""
-[ "$STATUS" -eq 0 ] || fail "the viewer exited with status $STATUS"
+expect_viewer_closed Esc "the viewer"
 
 # The editor itself, with the unit square.
 "$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
 EDITOR_PID=$!
-WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape$' 2>/dev/null | head -n 1)
-[ -n "$WINDOW" ] || fail "no editor window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
+WINDOW=$(wait_for_window '^boxshape$') || fail "no editor window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
 focus "$WINDOW"
 sleep 0.5
 grab "$WINDOW" "$WORK/before.gray" || fail "screenshot of the editor failed"
 
 xdotool key --delay 60 question
-HELP=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape help$' 2>/dev/null | head -n 1)
-[ -n "$HELP" ] || fail "no help window appeared after ?"
+HELP=$(wait_for_window '^boxshape help$') || fail "no help window appeared after ?"
 [ -z "$(xdotool search --onlyvisible --name '^boxshape$' 2>/dev/null)" ] ||
   fail "the editor window stays visible while the help is shown"
 expect_page "$HELP" "$HELP_FILE" 0 "help opened" \
@@ -208,14 +172,14 @@ xdotool key Home
 expect_page "$HELP" "$HELP_FILE" 0 "after Home"
 
 # A window of another shape keeps the text in its 4:3 area.
-xdotool windowsize --sync "$HELP" 1000 960 2>/dev/null || xdotool windowsize "$HELP" 1000 960
+resize_window "$HELP" 1000 960
 expect_page "$HELP" "$HELP_FILE" 0 "resized help"
 
 focus "$HELP"
 xdotool key Escape
 expect_gone '^boxshape help$' || fail "the help window did not close on Esc"
 kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended with the help viewer"
-BACK=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape$' 2>/dev/null | head -n 1)
+BACK=$(wait_for_window '^boxshape$')
 [ "$BACK" = "$WINDOW" ] || fail "the editor window did not come back after the help"
 focus "$WINDOW"
 sleep 0.5
@@ -242,14 +206,6 @@ cat "$WORK/compare.out"
 
 # Nothing was changed, so q quits at once.
 xdotool key --delay 60 q
-for _ in $(seq 1 50); do
-  kill -0 "$EDITOR_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$EDITOR_PID" 2>/dev/null; then fail "the editor did not quit after q"; fi
-wait "$EDITOR_PID"
-STATUS=$?
-EDITOR_PID=""
-[ "$STATUS" -eq 0 ] || fail "the editor exited with status $STATUS"
+expect_editor_quits q
 
 echo "PASS: help window test"

@@ -3,30 +3,9 @@
 # Run under an X server, e.g.: xvfb-run -a -s "-screen 0 1280x1024x24" tests/window_test.sh BOXSHAPE REPLAY
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 path/to/boxshape path/to/boxshape-replay" >&2
-  exit 2
-fi
-EDITOR_PROGRAM=$(readlink -f "$1")
-REPLAY_PROGRAM=$(readlink -f "$2")
-WORK=$(mktemp -d /tmp/boxshape-window-XXXXXX)
-EDITOR_PID=""
-
-fail() {
-  echo "FAIL: window test: $*"
-  exit 1
-}
-
-cleanup() {
-  if [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null; then kill -9 "$EDITOR_PID" 2>/dev/null; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-for tool in xdotool import convert identify python3 timeout; do
-  command -v "$tool" >/dev/null || fail "missing tool $tool"
-done
-[ -n "${DISPLAY:-}" ] || fail "no X display (run under xvfb-run)"
+# shellcheck source=window_lib.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/window_lib.sh"
+start_window_test "window test" boxshape-window "$@"
 
 # The session's expected screen, from the scripted driver.
 printf '%s' '<Ins><Home><End><Right><Right><Right>b' >"$WORK/script"
@@ -41,10 +20,9 @@ cd "$WORK" || fail "cannot enter $WORK"
 "$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
 EDITOR_PID=$!
 
-WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^boxshape$' 2>/dev/null | head -n 1)
-[ -n "$WINDOW" ] || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW"
-sleep 0.5
+WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
+focus "$WINDOW"
+sleep 0.2
 
 # Ins adds a second box, Home and End select corners 1 and 4, Right drags them, b redraws.
 xdotool key --delay 60 Insert Home End Right Right Right b
@@ -52,28 +30,15 @@ sleep 1.0
 
 # Screenshots the window and checks that its picture is the scripted screen, letterboxed to 4:3.
 check_window() {
-  local label=$1 width height area_x area_y area_w area_h bars
-  import -window "$WINDOW" "$WORK/window.png" || fail "$label: screenshot failed"
-  read -r width height < <(identify -format '%w %h\n' "$WORK/window.png")
-  # The picture fills the largest 4:3 area of the window, centred; the rest is black bars.
-  read -r area_x area_y area_w area_h < <(python3 -c '
-import sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
-if w * 3 > h * 4:
-    ah = h; aw = int(640 * (h / 480.0))
-else:
-    aw = w; ah = int(480 * (w / 640.0))
-print((w - aw) // 2, (h - ah) // 2, aw, ah)' "$width" "$height")
+  local label=$1 bars
+  screenshot "$WINDOW" "$WORK/window.png" || fail "$label: screenshot failed"
   bars=$(convert "$WORK/window.png" -fill black \
-    -draw "rectangle $area_x,$area_y $((area_x + area_w - 1)),$((area_y + area_h - 1))" \
+    -draw "rectangle $AREA_X,$AREA_Y $((AREA_X + AREA_W - 1)),$((AREA_Y + AREA_H - 1))" \
     -colorspace gray -format '%[fx:maxima]' info:)
   python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < 0.2 else 1)' "$bars" ||
     fail "$label: light pixels outside the 4:3 picture area"
-  # Each framebuffer pixel covers a block of window pixels; take the one at its centre.
-  convert "$WORK/window.png" -crop "${area_w}x${area_h}+${area_x}+${area_y}" +repage \
-    -sample '640x200!' -colorspace gray -threshold 50% -depth 8 "gray:$WORK/window.gray" ||
-    fail "$label: cannot scale the screenshot"
-  echo -n "$label ${width}x${height}: "
+  to_framebuffer "$WORK/window.png" "$WORK/window.gray" || fail "$label: cannot scale the screenshot"
+  echo -n "$label ${SHOT_WIDTH}x${SHOT_HEIGHT}: "
   python3 -c '
 import sys
 window = open(sys.argv[1], "rb").read()
@@ -98,7 +63,7 @@ if agree < 0.998 * 128000 or both < 0.97 * lit_replay or both < 0.97 * lit_windo
 check_window "initial window"
 
 # A window of another shape keeps the picture's proportions, with bars above and below.
-xdotool windowsize --sync "$WINDOW" 1000 960 2>/dev/null || xdotool windowsize "$WINDOW" 1000 960
+resize_window "$WINDOW" 1000 960
 sleep 1.0
 check_window "resized window"
 
@@ -107,14 +72,6 @@ xdotool key --delay 60 q
 sleep 0.3
 xdotool type --delay 60 y
 xdotool key Return
-for _ in $(seq 1 50); do
-  kill -0 "$EDITOR_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$EDITOR_PID" 2>/dev/null; then fail "the editor did not quit after q, y, Enter"; fi
-wait "$EDITOR_PID"
-STATUS=$?
-EDITOR_PID=""
-[ "$STATUS" -eq 0 ] || fail "the editor exited with status $STATUS"
+expect_editor_quits "q, y, Enter"
 
 echo "PASS: window test"

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/sdl_window.h"
 #include "screen/font.h"
 
 namespace {
@@ -23,9 +23,6 @@ constexpr int Rows = 25;
 constexpr int BodyRows = Rows - 1;  // the last row is the status line
 constexpr int PixelWidth = Columns * 8;
 constexpr int PixelHeight = Rows * 8;
-// The 640 x 200 picture is shown at 4:3, like the editor's own window.
-constexpr int LogicalWidth = 640;
-constexpr int LogicalHeight = 480;
 constexpr std::uint32_t InkColour = 0xFFAAAAAAu;  // the light grey of the text screen
 constexpr std::uint32_t PaperColour = 0xFF000000u;
 constexpr int TabWidth = 8;
@@ -39,9 +36,7 @@ struct Document {
 };
 
 struct Viewer {
-  SDL_Window* Window = nullptr;
-  SDL_Renderer* Renderer = nullptr;
-  SDL_Texture* Texture = nullptr;
+  SdlWindow View;
   int Top = 0;                     // index of the first line shown
   unsigned char Cells[Rows][Columns];
   bool CellsChanged = true;        // the texture must be drawn again from Cells
@@ -158,7 +153,7 @@ void ComposeCells(const Document& document, Viewer& viewer) {
 void DrawCells(Viewer& viewer) {
   void* locked;
   int pitch;
-  if (SDL_LockTexture(viewer.Texture, nullptr, &locked, &pitch) != 0) return;
+  if (SDL_LockTexture(viewer.View.Texture, nullptr, &locked, &pitch) != 0) return;
   auto* texels = static_cast<std::uint32_t*>(locked);
   int pitchTexels = pitch / 4;
   for (int row = 0; row < Rows; ++row) {
@@ -173,7 +168,7 @@ void DrawCells(Viewer& viewer) {
       }
     }
   }
-  SDL_UnlockTexture(viewer.Texture);
+  SDL_UnlockTexture(viewer.View.Texture);
   viewer.CellsChanged = false;
   viewer.WindowStale = true;
 }
@@ -181,68 +176,8 @@ void DrawCells(Viewer& viewer) {
 void Present(Viewer& viewer) {
   if (viewer.CellsChanged) DrawCells(viewer);
   if (!viewer.WindowStale) return;
-  SDL_SetRenderDrawColor(viewer.Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(viewer.Renderer);
-  SDL_Rect area = {0, 0, LogicalWidth, LogicalHeight};
-  SDL_RenderCopy(viewer.Renderer, viewer.Texture, nullptr, &area);
-  SDL_RenderPresent(viewer.Renderer);
+  PresentSdlWindow(viewer.View);
   viewer.WindowStale = false;
-}
-
-// The largest of the usual 4:3 sizes that fits on the desktop with room for a title bar.
-void ChooseWindowSize(int* width, int* height) {
-  static const int widths[] = {1280, 960, 640};
-  SDL_Rect usable;
-  *width = LogicalWidth;
-  *height = LogicalHeight;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-  for (int w : widths) {
-    int h = w * 3 / 4;
-    if (w <= usable.w && h + 64 <= usable.h) {
-      *width = w;
-      *height = h;
-      return;
-    }
-  }
-}
-
-bool OpenWindow(Viewer& viewer) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp glyphs when stretched
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  // Without a display SDL falls back to an invisible window that no key can ever reach.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (invisible && !(chosen && *chosen)) {
-    SDL_SetError("only the %s video driver is available", driver);
-    return false;
-  }
-  int width, height;
-  ChooseWindowSize(&width, &height);
-  viewer.Window = SDL_CreateWindow("boxshape help", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE);
-  if (!viewer.Window) return false;
-  SDL_SetWindowMinimumSize(viewer.Window, LogicalWidth / 2, LogicalHeight / 2);
-  viewer.Renderer = SDL_CreateRenderer(viewer.Window, -1, 0);
-  if (!viewer.Renderer) viewer.Renderer = SDL_CreateRenderer(viewer.Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!viewer.Renderer) return false;
-  SDL_RenderSetLogicalSize(viewer.Renderer, LogicalWidth, LogicalHeight);
-  viewer.Texture = SDL_CreateTexture(viewer.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     PixelWidth, PixelHeight);
-  if (!viewer.Texture) return false;
-  SDL_RaiseWindow(viewer.Window);
-  return true;
-}
-
-void CloseWindow(Viewer& viewer) {
-  if (viewer.Texture) SDL_DestroyTexture(viewer.Texture);
-  if (viewer.Renderer) SDL_DestroyRenderer(viewer.Renderer);
-  if (viewer.Window) SDL_DestroyWindow(viewer.Window);
-  viewer.Texture = nullptr;
-  viewer.Renderer = nullptr;
-  viewer.Window = nullptr;
-  SDL_Quit();
 }
 
 void ScrollTo(const Document& document, Viewer& viewer, int top) {
@@ -298,14 +233,7 @@ bool HandleEvent(const Document& document, Viewer& viewer, const SDL_Event& even
       break;
     }
     case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED: viewer.WindowStale = true; break;
-        default: break;
-      }
+      if (SdlWindowStaleAfter(event)) viewer.WindowStale = true;
       break;
     default: break;
   }
@@ -321,11 +249,12 @@ int main(int argc, char** argv) {
   }
   Document document = LoadDocument(argv[1]);
   Viewer viewer;
-  if (!OpenWindow(viewer)) {
+  if (!OpenSdlWindow(viewer.View, "boxshape help", PixelWidth, PixelHeight)) {
     std::fprintf(stderr, "boxshape-list: no display found (%s)\n", SDL_GetError());
-    CloseWindow(viewer);
+    CloseSdlWindow(viewer.View);
     return 2;
   }
+  SDL_RaiseWindow(viewer.View.Window);
   ComposeCells(document, viewer);
   Present(viewer);
   // Nothing moves on its own: sleep until an event, handle all that are waiting, then draw once.
@@ -336,6 +265,6 @@ int main(int argc, char** argv) {
     while (!done && SDL_PollEvent(&event)) done = HandleEvent(document, viewer, event);
     if (!done) Present(viewer);
   }
-  CloseWindow(viewer);
+  CloseSdlWindow(viewer.View);
   return 0;
 }

@@ -1,9 +1,10 @@
 // Reads a parameter file's text as a sequence of numbers: the count, one unused number, seven a box.
 #include "files/param_reader.h"
 
+#include "screen/number_format.h"
+
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 
 namespace {
 
@@ -26,30 +27,10 @@ bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.
 
 // The decimal real at the start of the field, 0 when the field does not begin with one.
 float FieldValue(std::string_view field) {
-  std::size_t i = 0;
-  const std::size_t n = field.size();
-  if (i < n && (field[i] == '+' || field[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && IsDigit(field[i])) ++i, ++digits;
-  if (i < n && field[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(field[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0.0f;
-  std::string number(field.substr(0, i));
-  if (i < n && (field[i] == 'E' || field[i] == 'e' || field[i] == 'D' || field[i] == 'd')) {
-    std::size_t j = i + 1;
-    if (j < n && (field[j] == '+' || field[j] == '-')) ++j;
-    const std::size_t exponentDigits = j;
-    while (j < n && IsDigit(field[j])) ++j;
-    // An exponent letter with no digits after it adds nothing to the value.
-    if (j > exponentDigits) {
-      number += 'E';
-      number += field.substr(i + 1, j - i - 1);
-    }
-  }
-  // Straight to float, so the decimal text is rounded once and not through a double first.
-  return std::strtof(number.c_str(), nullptr);
+  std::size_t at = 0;
+  float value = 0;
+  ScanDecimal(field, at, value);
+  return value;
 }
 
 // Moves past the separator after a field: a comma, CR with an optional LF, or LF, possibly after spaces.

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/platform.h"
+#include "screen/number_format.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
@@ -183,29 +181,6 @@ void SkipBlanks(const std::string& text, std::size_t& at) {
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
 }
 
-bool IsDigit(const std::string& text, std::size_t at) {
-  return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
-}
-
-// A decimal number at text[at]: sign, digits, point, digits, exponent E or D; no number reads as 0.
-Scan ScanNumber(const std::string& text, std::size_t& at, float& value) {
-  std::string number;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) number += text[at++];
-  while (IsDigit(text, at)) number += text[at++];
-  if (at < text.size() && text[at] == '.') number += text[at++];
-  while (IsDigit(text, at)) number += text[at++];
-  if (at < text.size() && text[at] != '\0' && std::strchr("EeDd", text[at])) {
-    std::string exponent = "e";
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) exponent += text[at++];
-    while (IsDigit(text, at)) exponent += text[at++];
-    if (std::isdigit(static_cast<unsigned char>(exponent.back()))) number += exponent;
-  }
-  value = std::strtof(number.c_str(), nullptr);
-  if (std::isinf(value)) return Scan::Overflow;
-  return Scan::Ok;
-}
-
 // A text value: quoted up to the next quote, else up to a comma or the end without trailing blanks.
 void ScanText(const std::string& text, std::size_t& at, std::string& value) {
   if (at < text.size() && text[at] == '"') {
@@ -228,7 +203,7 @@ Scan ScanValues(const std::string& text, int count, float* numbers, std::string*
   for (int i = 0; i < count; ++i) {
     SkipBlanks(text, at);
     if (numbers) {
-      if (ScanNumber(text, at, numbers[i]) == Scan::Overflow) return Scan::Overflow;
+      if (!ScanDecimal(text, at, numbers[i])) return Scan::Overflow;
     } else {
       ScanText(text, at, *words);
     }
@@ -274,5 +249,5 @@ float LeadingNumber(const std::string& text) {
   std::size_t at = 0;
   SkipBlanks(text, at);
   float value = 0;
-  return ScanNumber(text, at, value) == Scan::Ok ? value : 0;
+  return ScanDecimal(text, at, value) ? value : 0;
 }

@@ -134,3 +134,25 @@ std::string FormatFree(float value) {
   if (count <= e + 1) return sign + r.digits + std::string(e + 1 - count, '0') + " ";
   return sign + r.digits.substr(0, e + 1) + "." + r.digits.substr(e + 1) + " ";
 }
+
+bool ScanDecimal(std::string_view text, std::size_t& at, float& value) {
+  auto digitAt = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  auto signAt = [&](std::size_t i) { return i < text.size() && (text[i] == '+' || text[i] == '-'); };
+  std::string number;
+  if (signAt(at)) number += text[at++];
+  while (digitAt(at)) number += text[at++];
+  if (at < text.size() && text[at] == '.') number += text[at++];
+  while (digitAt(at)) number += text[at++];
+  if (at < text.size() && std::string_view("EeDd").find(text[at]) != std::string_view::npos) {
+    bool exponentSign = signAt(at + 1);
+    std::size_t digits = at + 1 + exponentSign;
+    if (digitAt(digits)) {
+      number += 'e';  // the C library's reader knows no D exponent
+      if (exponentSign) number += text[at + 1];
+      for (at = digits; digitAt(at); ++at) number += text[at];
+    }
+  }
+  // Straight to float: the decimal text is rounded once, not through a double first.
+  value = std::strtof(number.c_str(), nullptr);
+  return !std::isinf(value);
+}

@@ -5,6 +5,7 @@
 #include "screen/screen.h"
 
 EditorStateRecord EditorState;
+const char* const HelpDirectory = BOXSHAPE_HELP_DIRECTORY;
 
 void StartUp() {
   ScreenMode(GraphicsMode);

@@ -14,7 +14,7 @@ constexpr int UL = 1, UR = 2, LR = 3, LL = 4;
 constexpr float NormalWindow[4] = {0.0f, 0.0f, 1.333333f, 1.0f};
 constexpr float WideWindow[4] = {-1.0f, -1.0f, 1.5f, 1.0f};
 constexpr const char* HelpFileName = "BOXSHAPE.DOC";
-constexpr const char* HelpDirectory = BOXSHAPE_HELP_DIRECTORY;  // fixed when the program is built
+extern const char* const HelpDirectory;  // where the build puts the help file
 
 struct EditorStateRecord {
   int SelectedCorner1;   // first selected corner of the current box, 0 for none

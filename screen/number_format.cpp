@@ -57,31 +57,31 @@ std::string ExponentSuffix(int exponent) {
   return text;
 }
 
-std::string FormatField(float value, int int_places, int dec_places, bool has_point) {
+std::string FormatField(float value, int integerPlaces, int decimalPlaces, bool hasPoint) {
   const bool negative = value < 0;  // false for a negative zero
   const double magnitude = std::fabs(static_cast<double>(value));
   const std::string sign = negative ? "-" : "";
 
-  std::string scaled = RoundToPlace(ExactDigits(magnitude), -dec_places);
-  if (static_cast<int>(scaled.size()) <= dec_places)
-    scaled.insert(0, dec_places + 1 - scaled.size(), '0');
-  const std::string fraction = has_point ? "." + scaled.substr(scaled.size() - dec_places) : "";
-  std::string whole = scaled.substr(0, scaled.size() - dec_places);
+  std::string scaled = RoundToPlace(ExactDigits(magnitude), -decimalPlaces);
+  if (static_cast<int>(scaled.size()) <= decimalPlaces)
+    scaled.insert(0, decimalPlaces + 1 - scaled.size(), '0');
+  const std::string fraction = hasPoint ? "." + scaled.substr(scaled.size() - decimalPlaces) : "";
+  std::string whole = scaled.substr(0, scaled.size() - decimalPlaces);
   whole.erase(0, whole.find_first_not_of('0'));  // below 1 no integer digit counts
 
   const int width = static_cast<int>(whole.size()) + (negative ? 1 : 0);
-  if (width <= int_places) {
-    const bool lead_zero = whole.empty() && width < int_places;
-    return std::string(int_places - width - (lead_zero ? 1 : 0), ' ') + sign +
-           (lead_zero ? "0" : whole) + fraction;
+  if (width <= integerPlaces) {
+    const bool leadZero = whole.empty() && width < integerPlaces;
+    return std::string(integerPlaces - width - (leadZero ? 1 : 0), ' ') + sign +
+           (leadZero ? "0" : whole) + fraction;
   }
-  if (width - int_places <= 4) return "%" + sign + whole + fraction;
+  if (width - integerPlaces <= 4) return "%" + sign + whole + fraction;
 
   // Exponent form: the sign takes one integer position, the others hold leading digits.
-  int before = int_places - 1;
-  if (before + dec_places == 0) before = 1;  // a lone "#" still shows one digit
-  const Digits16 r = RoundSignificant(magnitude, before + dec_places);
-  const std::string after = has_point ? "." + r.digits.substr(before) : "";
+  int before = integerPlaces - 1;
+  if (before + decimalPlaces == 0) before = 1;  // a lone "#" still shows one digit
+  const Digits16 r = RoundSignificant(magnitude, before + decimalPlaces);
+  const std::string after = hasPoint ? "." + r.digits.substr(before) : "";
   return "%" + std::string(negative ? "-" : " ") + r.digits.substr(0, before) + after +
          ExponentSuffix(r.exponent - before + 1);
 }
@@ -92,28 +92,28 @@ std::string FormatPicture(std::string_view picture, std::initializer_list<float>
   if (picture.find('#') == std::string_view::npos) return std::string(picture);
   std::string out;
   size_t pos = 0;
-  auto copy_literals = [&] {
+  auto copyLiterals = [&] {
     while (pos < picture.size() && picture[pos] != '#') out += picture[pos++];
   };
-  auto count_hashes = [&] {
+  auto countHashes = [&] {
     int n = 0;
     for (; pos < picture.size() && picture[pos] == '#'; ++pos) ++n;
     return n;
   };
   for (float value : values) {
-    copy_literals();
+    copyLiterals();
     if (pos == picture.size()) {  // more values than fields: start the picture over
       pos = 0;
-      copy_literals();
+      copyLiterals();
     }
-    const int int_places = count_hashes();
-    const bool has_point =
+    const int integerPlaces = countHashes();
+    const bool hasPoint =
         pos + 1 < picture.size() && picture[pos] == '.' && picture[pos + 1] == '#';
-    if (has_point) ++pos;
-    const int dec_places = has_point ? count_hashes() : 0;
-    out += FormatField(value, int_places, dec_places, has_point);
+    if (hasPoint) ++pos;
+    const int decimalPlaces = hasPoint ? countHashes() : 0;
+    out += FormatField(value, integerPlaces, decimalPlaces, hasPoint);
   }
-  copy_literals();
+  copyLiterals();
   return out;
 }
 

@@ -1,12 +1,12 @@
 // Saving ("p") and loading ("g") the parameter file; a failure is a message and changes nothing.
 #include "files/param_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "boxes/box_table.h"
@@ -60,11 +60,15 @@ bool WriteAll(int file, const std::string& bytes) {
 
 // Writes a new file beside the target and renames it over the target only when every byte is on disk,
 // so a failure leaves an existing file whole. Returns 0 or the error number.
-int ReplaceFile(const std::string& name, const std::string& bytes) {
+int ReplaceFile(const std::string& typedName, const std::string& bytes) {
   struct stat existing;
-  bool exists = stat(name.c_str(), &existing) == 0;
+  bool exists = stat(typedName.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-  if (exists && access(name.c_str(), W_OK) != 0) return errno;
+  if (exists && access(typedName.c_str(), W_OK) != 0) return errno;
+  // A link stays a link: the file it leads to is the one replaced.
+  char* resolved = exists ? realpath(typedName.c_str(), nullptr) : nullptr;
+  std::string name = resolved ? resolved : typedName;
+  std::free(resolved);
   std::string temporary = FolderOf(name) + "/.boxshape-save-XXXXXX";
   int file = mkstemp(temporary.data());
   if (file < 0) return errno;

@@ -36,12 +36,18 @@ TEST(Save, WritesTheFileByteForByte) {
             UnitSquareFile);
 }
 
-TEST(Save, KeepsTheFilePermissions) {
+TEST(Save, KeepsTheFilePermissionsAndLinks) {
   ReplayResult run = RunReplay("pkept<Enter>", {{"kept", "old"}}, "chmod 640 kept;");
   struct stat status;
   ASSERT_EQ(stat((run.Folder + "/kept").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
   EXPECT_EQ(run.File("kept"), UnitSquareFile);
+  // Saving through a link replaces the file it leads to and keeps the link.
+  ReplayResult linked = RunReplay("plink<Enter>", {{"real/target", "old"}}, "ln -s real/target link;");
+  EXPECT_EQ(linked.File("real/target"), UnitSquareFile);
+  struct stat link;
+  ASSERT_EQ(lstat((linked.Folder + "/link").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 struct FailureCase {

@@ -24,6 +24,22 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// One folder for every run of this test process, removed when the process ends.
+struct RunFolders {
+  std::string Parent;
+  int Count = 0;
+  RunFolders() {
+    char parentTemplate[] = "/tmp/boxshape-test-XXXXXX";
+    Parent = mkdtemp(parentTemplate);
+  }
+  ~RunFolders() { std::filesystem::remove_all(Parent); }
+  std::string Next() {
+    std::string folder = Parent + "/" + std::to_string(++Count);
+    std::filesystem::create_directory(folder);
+    return folder;
+  }
+};
+
 }  // namespace
 
 bool ReplayResult::Lit(int column, int row) const {
@@ -40,9 +56,9 @@ std::string ReplayResult::File(const std::string& name) const { return ReadAll(F
 
 ReplayResult RunReplay(const std::string& script, const std::map<std::string, std::string>& files,
                        const std::string& prefix) {
-  char folderTemplate[] = "/tmp/boxshape-test-XXXXXX";
+  static RunFolders folders;
   ReplayResult result;
-  result.Folder = mkdtemp(folderTemplate);
+  result.Folder = folders.Next();
   for (const auto& [name, bytes] : files) WriteAll(result.Folder + "/" + name, bytes);
   WriteAll(result.Folder + "/script", script);
   std::string command = "cd '" + result.Folder + "' && " + prefix + " '" BOXSHAPE_REPLAY

@@ -69,7 +69,7 @@ Key PopKey() {
   return key;
 }
 
-// PC scan codes of the cursor and editing block, plain, with Ctrl and with Alt; 0 where there is none.
+// Keyboard scan codes of the cursor and editing block, plain, with Ctrl and with Alt; 0 where there is none.
 struct EditingKey {
   SDL_Scancode Grey, Keypad;
   int Plain, Ctrl, Alt;
@@ -103,14 +103,14 @@ int FunctionKeyNumber(SDL_Scancode scan) {
   return 0;
 }
 
-// PC scan code of a function key: F1..F10 in runs of ten per shift state, F11 and F12 in pairs.
+// Scan code of a function key: F1..F10 in runs of ten per shift state, F11 and F12 in pairs.
 int FunctionScanCode(int number, bool shift, bool ctrl, bool alt) {
   int shiftState = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
   if (number <= 10) return (shiftState == 0 ? 0x3B : 0x54 + (shiftState - 1) * 10) + (number - 1);
   return 0x85 + shiftState * 2 + (number - 11);
 }
 
-// PC scan code of a letter or digit key by its position, as Alt with the key reports it.
+// Scan code of a letter or digit key by its position, as Alt with the key reports it.
 int AltScanCode(SDL_Scancode scan) {
   static const unsigned char letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,

@@ -29,16 +29,24 @@ struct EditorStateRecord {
 
 extern EditorStateRecord EditorState;
 
+// Called once by the program entry: the screen, the tables, the first box and the status line.
 void StartUp();
+// Called once after StartUp: one key, one command, until "q" is confirmed.
 void CommandLoop();
 // Ends the program after the fatal error report: writes it, waits for a key at a console, exits with 1.
 [[noreturn]] void FatalError(const char* message);
 // Ends the program on Ctrl-C or Ctrl-Break while a line is typed: "*Break*", then as FatalError.
 [[noreturn]] void FatalBreak();
 
+// Row 1 holds the prompt, padded to 80 columns, with the cursor after it for what the user types next.
 void ShowPrompt(const std::string& text);
+// Row 2 holds the message until the status line or another message replaces it.
 void ShowMessage(const std::string& text);
+// Lets the next command's status line replace the message; writes nothing.
 void ClearMessage();
+// Row 2 holds the status line: box, drag step, rotate step, corner 1 of the current box.
 void ShowStatus();
+// Asks "Are you sure? "; true when the reply is a piece of "yYyesYesYESYEs".
 bool AskYesNo();
+// The next key, lower-cased, waiting as long as it takes.
 Key WaitKey();

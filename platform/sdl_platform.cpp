@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,10 @@
 
 namespace {
 
-constexpr long long FrameMilliseconds = 16;
+constexpr long long FrameMicroseconds = 16000;  // keys and window events are looked at this often
 constexpr long long PollsBetweenLooks = 4095;
+// While plotting, presenting may take at most this share of the time, however slow the display is.
+constexpr long long PresentShare = 32;
 constexpr std::uint32_t LitColour = 0xFFE0E0E0u;
 constexpr std::uint32_t DarkColour = 0xFF000000u;
 
@@ -43,16 +46,17 @@ std::uint8_t ShownPixels[sizeof Screen.Pixels];
 bool ShownCursor = false, ShownInsert = false;
 int ShownRow = 0, ShownColumn = 0;
 bool WindowStale = true;  // exposed, resized or shown again: must be drawn whatever the pixels say
-long long LastPresent = 0;
+long long LastLook = 0, LastPresent = 0;  // microseconds
+long long PresentCost = 0;                 // microseconds the last present took
 
 SDL_AudioDeviceID BeepDevice = 0;
 bool BeepUnavailable = false;
 std::vector<std::int16_t> BeepSamples;
 
-long long NowMilliseconds() {
+long long NowMicroseconds() {
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void PushKey(Key key) {
@@ -267,7 +271,7 @@ void DrawLineCursor(std::uint32_t* texels, int pitchTexels) {
 }
 
 void Present() {
-  LastPresent = NowMilliseconds();
+  LastPresent = NowMicroseconds();
   if (!View.Renderer) return;
   void* lockedPixels;
   int pitch;
@@ -286,6 +290,7 @@ void Present() {
     SDL_UnlockTexture(View.Texture);
   }
   PresentSdlWindow(View);
+  PresentCost = NowMicroseconds() - LastPresent;
   std::memcpy(ShownPixels, Screen.Pixels, sizeof Screen.Pixels);
   ShownCursor = Screen.LineCursorShown;
   ShownInsert = Screen.LineCursorInsert;
@@ -369,10 +374,11 @@ bool PlatformStart(int argc, char** argv) {
 
 Key PlatformNextKey() {
   if (KeyWaiting()) return PopKey();
-  if (View.Window && NowMilliseconds() - LastPresent >= FrameMilliseconds) {
+  long long now = NowMicroseconds();
+  if (View.Window && now - LastLook >= FrameMicroseconds) {
+    LastLook = now;
     PumpEvents();
-    PresentIfChanged();
-    LastPresent = NowMilliseconds();
+    if (now - LastPresent >= std::max(FrameMicroseconds, PresentShare * PresentCost)) PresentIfChanged();
   }
   if (KeyWaiting()) return PopKey();
   Keyboard.QuietPolls = PollsBetweenLooks;
@@ -383,7 +389,7 @@ void PlatformIdle() {
   if (!View.Window) return;
   PresentIfChanged();
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(FrameMilliseconds))) {
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(FrameMicroseconds / 1000))) {
     HandleEvent(event);
     PumpEvents();
   }

@@ -87,17 +87,6 @@ void Warmup(float count, float& x, float& y) {
 // one keyboard poll a point, until a key is found.
 template <int Width>
 void PlotUntilKey(const MapSet& set, float& x, float& y) {
-  // The pixel arithmetic of PlotPoint, with the display's values held where stores cannot disturb them.
-  const double worldXMin = Screen.WorldXMin;
-  const double worldYMax = Screen.WorldYMax;
-  const double scaleX = Screen.ScaleX;
-  const double scaleY = Screen.ScaleY;
-  const long long viewX1 = Screen.ViewX1;
-  const long long viewY1 = Screen.ViewY1;
-  const unsigned long long viewWidth = Screen.ViewX2 - Screen.ViewX1;
-  const unsigned long long viewHeight = Screen.ViewY2 - Screen.ViewY1;
-  std::uint8_t* const pixels = Screen.Pixels;
-
   std::uint32_t state = RandomState;
   float px = x;
   float py = y;
@@ -105,14 +94,7 @@ void PlotUntilKey(const MapSet& set, float& x, float& y) {
     state = AdvanceRandom(state);
     RandomState = state;
     ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
-    long long columnOffset = RoundHalfEven((px - worldXMin) * scaleX);
-    long long rowOffset = RoundHalfEven((worldYMax - py) * scaleY);
-    if (static_cast<unsigned long long>(columnOffset) <= viewWidth &&
-        static_cast<unsigned long long>(rowOffset) <= viewHeight) {
-      long long column = viewX1 + columnOffset;
-      long long row = viewY1 + rowOffset;
-      pixels[row * FramebufferStride + (column >> 3)] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
-    }
+    PlotPoint(px, py);
     if (PollKey() != NoKey) break;
   }
   x = px;

@@ -2,11 +2,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -99,7 +97,6 @@ bool LoadScript(std::string_view script, std::string& error) {
       continue;
     }
     std::size_t close = script.find('>', at + 1);
-    // "<C->>" cannot occur; a token runs to the first ">".
     std::string token(script.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
     ScriptItem item;
     if (close == std::string_view::npos || !ParseToken(token, item)) {

@@ -150,19 +150,16 @@ TEST(BoxCommands, DeleteRenumbersAndPicksTheBoxBefore) {
 }
 
 TEST(BoxCommands, TheSelectionFollowsCopyAndDeleteAndIsClearedByInsertAndNewDrawing) {
-  // A selection of corners 1 and 2 makes Up move only the top edge, which the status line shows.
+  // With the bottom edge (corners 3 and 4) selected, Up leaves corner 1 where it is; with no selection
+  // it moves the whole box, corner 1 included, as the status line shows.
   const CommandCase cases[] = {
-      {"<Home><PgUp>c<Up>", StatusRow(" 2", "0.250", " 90", " 0.000", " 1.250")},
-      {"<Ins><Home><PgUp><Del><Up>", StatusRow(" 1", "0.250", " 90", " 0.000", " 1.250")},
-      {"<Home><PgUp><Ins><Up>", StatusRow(" 2", "0.250", " 90", " 0.000", " 1.250")},
-      {"<Home><PgUp>xy<Enter><Up>", StatusRow(" 1", "0.250", " 90", " 0.000", " 1.250")},
+      {"<PgDn><End>c<Up>", StatusRow(" 2", "0.250", " 90", " 0.000", " 1.000")},
+      {"<Ins><PgDn><End><Del><Up>", StatusRow(" 1", "0.250", " 90", " 0.000", " 1.000")},
+      {"<PgDn><End><Ins><Up>", StatusRow(" 2", "0.250", " 90", " 0.000", " 1.250")},
+      {"<PgDn><End>x<Up>", StatusRow(" 1", "0.250", " 90", " 0.000", " 1.250")},
+      {"<Ins><PgDn><End>xy<Enter><Up>", StatusRow(" 1", "0.250", " 90", " 0.000", " 1.250")},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(RunReplay(c.script).Row2, c.row2) << c.script;
-  // With the selection gone Up moves the whole box, bottom included.
-  ReplayResult cleared = RunReplay("<Home><PgUp><Ins><Up>");
-  EXPECT_TRUE(cleared.Lit(100, Row(0.25f)));
-  ReplayResult kept = RunReplay("<Home><PgUp>c<Up>");
-  EXPECT_TRUE(kept.Lit(100, 199));
 }
 
 TEST(BoxCommands, DraggingMovesTheSelectedCornersOrTheWholeBox) {

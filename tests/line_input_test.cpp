@@ -20,7 +20,7 @@ void Type(const std::string& script) {
   ShowPrompt("Enter: ");
 }
 
-TEST(LineEditor, KeysEditTheTypedLine) {
+TEST(LineInput, TheEditedLineGivesItsTextValue) {
   const std::pair<const char*, const char*> cases[] = {
       {"abc<Enter>", "abc"},
       {"abc<Left><Left>X<Enter>", "aXc"},                   // overwrite is the start mode
@@ -40,6 +40,11 @@ TEST(LineEditor, KeysEditTheTypedLine) {
       {"one two<C-b><C-]>X<C-\\>Y<Enter>", "oneXtYo"},
       {"ab<Tab>c<Enter>", "ab      c"},
       {"\"a<C-j>b<F1><F12><Up><PgDn>\"<Enter>", "ab"},
+      // The value: blanks around it dropped, quotes keep commas and blanks.
+      {"  my file.txt  <Enter>", "my file.txt"},
+      {"\"a,b\"<Enter>", "a,b"},
+      {"\" spaced \"  <Enter>", " spaced "},
+      {"<Enter>", ""},
   };
   for (const auto& [script, expected] : cases) {
     Type(script);
@@ -50,19 +55,6 @@ TEST(LineEditor, KeysEditTheTypedLine) {
 TEST(LineEditor, TheLineHoldsAtMost255Characters) {
   Type(std::string(300, 'x') + "<Home><Ins>y<Enter>");
   EXPECT_EQ(ReadLine(false), std::string(255, 'x'));
-}
-
-TEST(LineInput, TextValues) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"  my file.txt  <Enter>", "my file.txt"},
-      {"\"a,b\"<Enter>", "a,b"},
-      {"\" spaced \"  <Enter>", " spaced "},
-      {"<Enter>", ""},
-  };
-  for (const auto& [script, expected] : cases) {
-    Type(script);
-    EXPECT_EQ(ReadLine(false), expected) << script;
-  }
 }
 
 TEST(LineInput, NumberValues) {

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds everything and runs every test: the plain build with the window tests, a sanitizer build, and a
-# short fuzzing run of the parameter-file reader.
+# Builds everything and runs every test: the plain build with the window tests, the Debian package, a
+# sanitizer build, and a short fuzzing run of the parameter-file reader.
 set -e
 cd "$(dirname "$0")"
 scripts/install-packages.sh
@@ -9,6 +9,10 @@ jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXSHAPE_HELP_DIRECTORY="$PWD/doc" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest -j"$jobs" --output-on-failure)
+
+# The Debian package, unpacked into a scratch root and tried there.
+scripts/package.sh build-package >/dev/null
+tests/package_test.sh build-package/boxshape_*.deb
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOXSHAPE_SANITIZE=ON -DBOXSHAPE_WINDOW_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay

@@ -1,5 +1,6 @@
 // The parameter file ("p" and "g") and the help viewer ("?").
 #pragma once
+#include <string>
 
 struct ParamFileContents;
 
@@ -8,4 +9,8 @@ void LoadParams();
 // Makes the file's maps the drawing: each box the image of the unit square, the last box current, no
 // corner selected. Called by LoadParams once the whole file has been read and checked.
 void SetBoxesFromMaps(const ParamFileContents& contents);
+// "?": runs the help viewer on the help file, then rebuilds the graphics screen.
 void ShowHelp();
+// The folder of the running program with its final "/", or "" when it cannot be found. The help command
+// finds a relative help directory from it; the window platform finds the viewer beside the editor.
+std::string ProgramFolder();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/param_file.h"
 #include "platform/platform.h"
 #include "platform/sdl_window.h"
 #include "screen/keyboard.h"
@@ -329,18 +330,9 @@ bool OpenBeep() {
   return true;
 }
 
-// The folder of the running executable, with its final "/".
-std::string OwnFolder() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  std::string folder(path, static_cast<size_t>(length));
-  return folder.substr(0, folder.rfind('/') + 1);
-}
-
 // Where a program may be found: its own path when it names a folder, else each folder of PATH.
 std::vector<std::string> ProgramCandidates(const std::string& program) {
-  if (program == "LIST") return {OwnFolder() + "boxshape-list"};
+  if (program == "LIST") return {ProgramFolder() + "boxshape-list"};
   if (program.find('/') != std::string::npos) return {program};
   std::vector<std::string> candidates;
   const char* path = std::getenv("PATH");
@@ -359,8 +351,15 @@ std::vector<std::string> ProgramCandidates(const std::string& program) {
 }  // namespace
 
 bool PlatformStart(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  // "--version" is answered by the program entry; the editor takes no other argument.
+  if (argc > 1) {
+    bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[1]);
+    std::fprintf(help ? stdout : stderr,
+                 "usage: boxshape [--help | --version]\n"
+                 "Starts the editor in a window. Press ? there for the keys, or see man boxshape.\n");
+    std::exit(help ? 0 : 2);
+  }
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
     std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
     CloseSdlWindow(View);

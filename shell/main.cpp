@@ -1,8 +1,17 @@
 // Program entry: start-up, the command loop, and the end.
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "shell/editor_state.h"
 
 int main(int argc, char** argv) {
+  // Answered before any display is opened, so that it works without one.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const char* slash = std::strrchr(argv[0], '/');
+    std::printf("%s %s\n", slash ? slash + 1 : argv[0], BOXSHAPE_VERSION);
+    return 0;
+  }
   if (!PlatformStart(argc, argv)) FatalError("Illegal function call");
   StartUp();
   CommandLoop();

@@ -1,6 +1,7 @@
 // The help command through the scripted driver: the viewer's command line, and the drawing rebuilt.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "shell/editor_state.h"
@@ -12,8 +13,16 @@ std::vector<std::uint8_t> GraphicsArea(const ReplayResult& run) {
   return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
 }
 
+// The help file the editor names: a relative help directory is taken from the driver's own folder.
+std::string HelpFile() {
+  std::filesystem::path directory = HelpDirectory;
+  if (directory.is_relative())
+    directory = (std::filesystem::canonical(BOXSHAPE_REPLAY).parent_path() / directory).lexically_normal();
+  return (directory / "BOXSHAPE.DOC").string();
+}
+
 TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
-  const std::string command = "LIST " + std::string(HelpDirectory) + "/BOXSHAPE.DOC\n";
+  const std::string command = "LIST " + HelpFile() + "\n";
   // Each pair: keys before "?", and the keys whose picture "?" must give back.
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},

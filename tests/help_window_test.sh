@@ -9,6 +9,8 @@ set -u
 source "$(dirname "$0")/window_lib.sh"
 start_window_test "help window test" boxshape-help "$@"
 VIEWER_PROGRAM="$(dirname "$EDITOR_PROGRAM")/boxshape-list"
+# The viewer's window title carries the version that it reports.
+VIEWER_TITLE="^boxshape $("$VIEWER_PROGRAM" --version | sed 's/^boxshape-list //') help\$"
 HELP_FILE=$(readlink -f "$(dirname "$0")/../doc/BOXSHAPE.DOC")
 [ -x "$EDITOR_PROGRAM" ] || fail "no editor at $EDITOR_PROGRAM"
 [ -x "$VIEWER_PROGRAM" ] || fail "no viewer beside the editor: $VIEWER_PROGRAM"
@@ -102,14 +104,14 @@ expect_gone() {
 open_viewer() {
   "$VIEWER_PROGRAM" "$1" >/dev/null 2>"$WORK/viewer.err" &
   VIEWER_PID=$!
-  HELP=$(wait_for_window '^boxshape help$') ||
+  HELP=$(wait_for_window "$VIEWER_TITLE") ||
     fail "the viewer opened no window$2 (stderr: $(head -c 300 "$WORK/viewer.err"))"
 }
 
 # expect_viewer_closed KEY WHAT: checks that WHAT, a viewer, closed on KEY and exited with status 0.
 expect_viewer_closed() {
   local status
-  expect_gone '^boxshape help$' || fail "$2 did not close on $1"
+  expect_gone "$VIEWER_TITLE" || fail "$2 did not close on $1"
   wait "$VIEWER_PID"
   status=$?
   VIEWER_PID=""
@@ -155,7 +157,7 @@ sleep 0.5
 grab "$WINDOW" "$WORK/before.gray" || fail "screenshot of the editor failed"
 
 xdotool key --delay 60 question
-HELP=$(wait_for_window '^boxshape help$') || fail "no help window appeared after ?"
+HELP=$(wait_for_window "$VIEWER_TITLE") || fail "no help window appeared after ?"
 [ -z "$(xdotool search --onlyvisible --name '^boxshape$' 2>/dev/null)" ] ||
   fail "the editor window stays visible while the help is shown"
 expect_page "$HELP" "$HELP_FILE" 0 "help opened" \
@@ -177,7 +179,7 @@ expect_page "$HELP" "$HELP_FILE" 0 "resized help"
 
 focus "$HELP"
 xdotool key Escape
-expect_gone '^boxshape help$' || fail "the help window did not close on Esc"
+expect_gone "$VIEWER_TITLE" || fail "the help window did not close on Esc"
 kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended with the help viewer"
 BACK=$(wait_for_window '^boxshape$')
 [ "$BACK" = "$WINDOW" ] || fail "the editor window did not come back after the help"

@@ -243,13 +243,21 @@ bool HandleEvent(const Document& document, Viewer& viewer, const SDL_Event& even
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("boxshape-list %s\n", BOXSHAPE_VERSION);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: boxshape-list FILE\nShows a text file in a window; Esc or q closes it.\n");
+    return 0;
+  }
   if (argc != 2 || argv[1][0] == '\0') {
     std::fprintf(stderr, "usage: %s FILE\n", argc > 0 ? argv[0] : "boxshape-list");
     return 1;
   }
   Document document = LoadDocument(argv[1]);
   Viewer viewer;
-  if (!OpenSdlWindow(viewer.View, "boxshape help", PixelWidth, PixelHeight)) {
+  if (!OpenSdlWindow(viewer.View, "boxshape " BOXSHAPE_VERSION " help", PixelWidth, PixelHeight)) {
     std::fprintf(stderr, "boxshape-list: no display found (%s)\n", SDL_GetError());
     CloseSdlWindow(viewer.View);
     return 2;

@@ -4,10 +4,22 @@
 #include "boxes/box_table.h"
 #include "files/param_file.h"
 #include "ifs/param_table.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
 namespace {
+
+// The next command key. A close request of the window waits for this moment, so that it never types
+// into a line or answers a dialog, and then comes as "q".
+Key WaitCommandKey() {
+  for (;;) {
+    if (PlatformTakeCloseRequest()) return 'q';
+    Key key = PollKey();
+    if (key != NoKey) return LowerCaseKey(key);
+    PlatformIdle();
+  }
+}
 
 // Quit asks first when the drawing has changed; returns whether the loop ends.
 bool ConfirmQuit() { return !EditorState.Modified || AskYesNo(); }
@@ -75,7 +87,7 @@ bool DispatchInRange(Key key) {
 void CommandLoop() {
   for (;;) {
     ShowPrompt("Enter command: ");
-    Key key = WaitKey();
+    Key key = WaitCommandKey();
     if (EditorState.MessageShown) ClearMessage();
     bool quit = DispatchInRange(key);
     if (!EditorState.MessageShown) ShowStatus();

@@ -82,4 +82,26 @@ TEST(Shell, BreakWhileTypingEndsWithTheFatalReport) {
   EXPECT_EQ(RunReplay("<Ins>qye<C-Break>").ExitStatus, 1);
 }
 
+TEST(Shell, AtAConsoleTheFatalReportWaitsForAFreshKey) {
+  const std::string hitAnyKey = Row("Hit any key to return to system");
+  struct ReportCase {
+    const char* script;
+    int exitStatus;
+    std::string row1, row2;
+  };
+  const ReportCase cases[] = {
+      // The message line, an empty line, then the key wait: the message has scrolled above row 1.
+      {"<Ins>qye<C-c>", 2, Row(""), hitAnyKey},
+      // Keys typed before the report are discarded, so the script runs out at the wait.
+      {"<Ins>qye<C-c>abc", 2, Row(""), hitAnyKey},
+      {"<Ins>qye<C-c>abc<wait 1>k", 1, hitAnyKey, Row("")},
+  };
+  for (const ReportCase& c : cases) {
+    ReplayResult run = RunReplay(c.script, {}, "", "--console");
+    EXPECT_EQ(run.ExitStatus, c.exitStatus) << c.script;
+    EXPECT_EQ(run.Row1, c.row1) << c.script;
+    EXPECT_EQ(run.Row2, c.row2) << c.script;
+  }
+}
+
 }  // namespace

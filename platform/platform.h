@@ -4,7 +4,8 @@
 
 #include "screen/keyboard.h"
 
-// Opens the display and the keyboard; false when no display can be had.
+// Opens the display and the keyboard; false, after one line on standard error that says how to get a
+// display, when none can be had.
 bool PlatformStart(int argc, char** argv);
 // Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
 // Called while waiting for a key between empty polls: lets the platform sleep until something happens.

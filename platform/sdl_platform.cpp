@@ -365,7 +365,8 @@ bool PlatformStart(int argc, char** argv) {
   (void)argc;
   (void)argv;
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
-    std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
+    std::fputs("boxshape: no display found; start it in a desktop session, over \"ssh -X\", or under Xvfb "
+               "(xvfb-run -a boxshape)\n", stderr);
     CloseSdlWindow(View);
     return false;
   }

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", slash ? slash + 1 : argv[0], BOXSHAPE_VERSION);
     return 0;
   }
-  if (!PlatformStart(argc, argv)) FatalError("Illegal function call");
+  if (!PlatformStart(argc, argv)) return 1;
   StartUp();
   CommandLoop();
   PlatformFinish(0);

@@ -1,11 +1,15 @@
 // The command loop: one key, one command, then the status line.
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "files/param_file.h"
 #include "ifs/param_table.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
 namespace {
+
+constexpr Key KeyUndo = CtrlKey('z');
+constexpr Key KeyRedo = CtrlKey('y');
 
 // Quit asks first when the drawing has changed; returns whether the loop ends.
 bool ConfirmQuit() { return !EditorState.Modified || AskYesNo(); }
@@ -39,6 +43,8 @@ bool Dispatch(Key key) {
     case 'q': return ConfirmQuit();
     case 'x': NewDrawing(); break;
     case 'z': ToggleZoom(); break;
+    case KeyUndo: UndoChange(); break;
+    case KeyRedo: RedoChange(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;
   }
@@ -52,7 +58,10 @@ void CommandLoop() {
     ShowPrompt("Enter command: ");
     Key key = WaitKey();
     if (EditorState.MessageShown) ClearMessage();
+    DrawingSnapshot before = TakeSnapshot();
     bool quit = Dispatch(key);
+    // Undo and redo step through the history themselves; every other command may add a step to it.
+    if (key != KeyUndo && key != KeyRedo) RecordChange(before);
     if (!EditorState.MessageShown) ShowStatus();
     if (quit) return;
   }

@@ -2,6 +2,7 @@
 #include "shell/editor_state.h"
 
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "screen/screen.h"
 
 EditorStateRecord EditorState;
@@ -20,5 +21,6 @@ void StartUp() {
   EditorState.MessageShown = false;
   InsertBox();
   EditorState.Modified = false;  // the untouched first box is no change
+  StartHistory();
   ShowStatus();
 }

@@ -119,6 +119,25 @@ TEST(Undo, RefusedAndNonChangingCommandsLeaveNothingToUndo) {
     ExpectSame(OutcomeOf(twentyBoxes + refused + "<C-z>"), nineteen, refused);
 }
 
+TEST(Undo, AMoveRefusedForLeavingTheNumberRangeIsNoStep) {
+  // Each pair: what comes before, and a command refused because a corner would not be finite; Ctrl-Z
+  // after the refusal does what it does without it.
+  const std::pair<const char*, const char*> cases[] = {
+      {"<Up>esd-3e38<Enter>i", "<Right>"},
+      {"<Up>esr3e38<Enter>", "l"},
+      {"<Up>", "er3e38<Enter>"},
+      {"ep3e38,0<Enter>", "ep-3e38,0<Enter>"},
+      {"ep3e38,0<Enter><Ins>ep-3e38,0<Enter>", "a-<Home><Enter>+<Home><Enter>"},
+      {"esd-3e38<Enter>i", "<Right>"},
+  };
+  for (const auto& [before, refused] : cases) {
+    std::string script = std::string(before) + refused;
+    EXPECT_EQ(RunReplay(script).Row2, Row("Can't move: the box would leave the number range.")) << script;
+    ExpectSame(OutcomeOf(script + "<C-z>"), OutcomeOf(std::string(before) + "<C-z>"), script);
+    ExpectSame(OutcomeOf(script + "<C-z><C-y>"), OutcomeOf(std::string(before) + "<C-z><C-y>"), script);
+  }
+}
+
 TEST(Undo, TheMessagesAtEitherEndChangeNothing) {
   ReplayResult start = RunReplay("");
   const std::pair<const char*, const char*> cases[] = {

@@ -2,6 +2,8 @@
 # Installs the Debian packages that building, running and testing need, when they are missing.
 set -e
 packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
+# boxshape-render
+packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

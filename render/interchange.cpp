@@ -90,7 +90,7 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
       std::string word = text.substr(at, end - at);
       char* stop = nullptr;
       double value = word.empty() ? 0 : std::strtod(word.c_str(), &stop);
-      if (word.empty() || *stop != '\0') FailAt(origin, text, at, "\"" + (word.empty() ? text.substr(at, 1) : word) + "\" is not a number");
+      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, "\"" + (word.empty() ? text.substr(at, 1) : word) + "\" is not a number");
       if (!std::isfinite(value)) FailAt(origin, text, at, "\"" + word + "\" is out of range");
       block.Numbers.push_back(value);
       at = end;

@@ -79,33 +79,58 @@ std::vector<Entry> PrepareTable(const ChaosJob& job) {
   return table;
 }
 
-// The hot loop: one draw splits into a column (high word of draw x n) and a threshold test (low word),
-// so the map is picked with a conditional move; counts saturate instead of wrapping.
+// Orbits a thread follows side by side: one orbit's next point waits on its last through a multiply
+// and two adds, so independent orbits fill the time between.
+constexpr int Lanes = 4;
+
+struct Orbits {
+  float X[Lanes], Y[Lanes];
+};
+
+// One point of one orbit. One draw splits into a column (high word of draw x n) and a threshold test (low
+// word), and the map is picked by masking, with no branch; counts saturate instead of wrapping.
 template <bool ByMap>
-void PlayBlock(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
-               std::uint32_t* counts, pcg32& random, float& x, float& y, long long points) {
-  float px = x, py = y;
-  for (long long i = 0; i < points; ++i) {
-    std::uint64_t scaled = static_cast<std::uint64_t>(random()) * mapCount;
-    std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
-    std::uint32_t k = static_cast<std::uint32_t>(scaled) < table[column].Threshold ? column : table[column].Alias;
-    const Entry& m = table[k];
-    float nx = m.A * px + m.B * py + m.E;
-    float ny = m.C * px + m.D * py + m.F;
-    px = nx;
-    py = ny;
-    if (px >= 0.0f && py >= 0.0f && px < width && py < height) {
-      std::uint32_t& count = counts[static_cast<std::size_t>(static_cast<int>(py)) * stride + static_cast<int>(px)];
-      if (ByMap) {
-        std::uint32_t visits = count & VisitBits;
-        count = (k << MapShift) | (visits + (visits != VisitBits));
-      } else {
-        count += count != std::numeric_limits<std::uint32_t>::max();
-      }
+inline void Step(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
+                 std::uint32_t* counts, pcg32& random, float& x, float& y) {
+  std::uint64_t scaled = static_cast<std::uint64_t>(random()) * mapCount;
+  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
+  const Entry& drawn = table[column];
+  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < drawn.Threshold);
+  std::uint32_t k = drawn.Alias ^ ((column ^ drawn.Alias) & keep);
+  const Entry& m = table[k];
+  float nx = m.A * x + m.B * y + m.E;
+  float ny = m.C * x + m.D * y + m.F;
+  x = nx;
+  y = ny;
+  if (x >= 0.0f && y >= 0.0f && x < width && y < height) {
+    std::uint32_t& count = counts[static_cast<std::size_t>(static_cast<int>(y)) * stride + static_cast<int>(x)];
+    if (ByMap) {
+      std::uint32_t visits = count & VisitBits;
+      count = (k << MapShift) | (visits + (visits != VisitBits));
+    } else {
+      count += count != std::numeric_limits<std::uint32_t>::max();
     }
   }
-  x = px;
-  y = py;
+}
+
+// The hot loop: `points` points taken in turn from the orbits. The generator is a local copy so that its
+// state stays in registers.
+template <bool ByMap>
+void PlayBlock(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
+               std::uint32_t* counts, pcg32& generator, Orbits& orbits, long long points) {
+  pcg32 random = generator;
+  Orbits o = orbits;
+  long long i = 0;
+  for (; i + Lanes <= points; i += Lanes) {
+    for (int lane = 0; lane < Lanes; ++lane) {
+      Step<ByMap>(table, mapCount, width, height, stride, counts, random, o.X[lane], o.Y[lane]);
+    }
+  }
+  for (int lane = 0; i < points; ++i, ++lane) {
+    Step<ByMap>(table, mapCount, width, height, stride, counts, random, o.X[lane], o.Y[lane]);
+  }
+  generator = random;
+  orbits = o;
 }
 
 struct Worker {
@@ -117,15 +142,18 @@ struct Worker {
 
 void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, Worker& worker) {
   pcg32 random(job.Seed, static_cast<std::uint64_t>(index));
-  // The orbit starts at the world's (0, 0), in pixels.
+  // Every orbit starts at the world's (0, 0), in pixels.
   const Window& w = job.View;
-  float x = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
-  float y = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
+  Orbits orbits;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    orbits.X[lane] = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
+    orbits.Y[lane] = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
+  }
   std::vector<std::uint32_t> scratch(1);
   const auto mapCount = static_cast<std::uint32_t>(table.size());
   const float width = static_cast<float>(job.Width), height = static_cast<float>(job.Height);
   // Warm-up points land in a one-pixel scratch buffer: nothing of them reaches the picture.
-  PlayBlock<false>(table.data(), mapCount, 0.0f, 0.0f, 0, scratch.data(), random, x, y, WarmupSteps);
+  PlayBlock<false>(table.data(), mapCount, 0.0f, 0.0f, 0, scratch.data(), random, orbits, WarmupSteps * Lanes);
   long long left = worker.Points;
   while (left > 0) {
     if (StopRequested.load(std::memory_order_relaxed)) {
@@ -134,9 +162,9 @@ void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, 
     }
     long long block = std::min(left, BlockPoints);
     if (job.ByMap) {
-      PlayBlock<true>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, x, y, block);
+      PlayBlock<true>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, orbits, block);
     } else {
-      PlayBlock<false>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, x, y, block);
+      PlayBlock<false>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, orbits, block);
     }
     left -= block;
     worker.Done.store(worker.Points - left, std::memory_order_relaxed);

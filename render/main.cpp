@@ -126,7 +126,7 @@ std::string Number(double value) {
 }
 
 // Settings a picture carries, as the command-line words that give them again.
-std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bool pointsGiven) {
+std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bool pointsGiven, long long points) {
   std::vector<std::pair<std::string, std::string>> settings;
   auto add = [&](const std::string& option, const std::string& value) { settings.emplace_back(option, value); };
   if (!o.Name.empty()) add("--name", o.Name);
@@ -143,7 +143,8 @@ std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bo
     add("--seed", std::to_string(o.Seed));
     add("--threads", std::to_string(o.Threads));
   }
-  if (pointsGiven) add("--points", std::to_string(o.Points));
+  // --like-editor takes no --density: its count is stored as points.
+  if (pointsGiven || o.LikeEditor) add("--points", std::to_string(points));
   else add("--density", Number(o.Density));
   if (o.Invert) add("--invert", "");
   return settings;
@@ -415,7 +416,7 @@ int main(int argc, char** argv) {
   if (o.Convert) return RunConvert(system, o);
 
   std::signal(SIGINT, OnInterrupt);
-  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven))}, {InputKey, inputText}};
+  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
   return RunRender(system, o, width, height, points, text);
 }

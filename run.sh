@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the editor and starts it.
+# Builds the editor in this checkout and starts it in the caller's working folder, where it saves and
+# loads its files.
 set -e
-cd "$(dirname "$0")"
-scripts/install-packages.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXSHAPE_HELP_DIRECTORY="$PWD/doc" >/dev/null
-cmake --build build -j"$(nproc)" --target boxshape boxshape-list
-exec build/boxshape
+checkout=$(cd "$(dirname "$0")" && pwd)
+"$checkout/scripts/install-packages.sh"
+cmake -S "$checkout" -B "$checkout/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBOXSHAPE_HELP_DIRECTORY="$checkout/doc" >/dev/null
+cmake --build "$checkout/build" -j"$(nproc)" --target boxshape boxshape-list
+exec "$checkout/build/boxshape"

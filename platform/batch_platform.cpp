@@ -13,6 +13,10 @@ void PlatformBeep() {}
 
 bool PlatformKeyboardRedirected() { return true; }
 
+void PlatformPause() {}
+
+bool PlatformTakeCloseRequest() { return false; }
+
 bool PlatformRunCommand(const std::string&) { return false; }
 
 void PlatformFinish(int status) { std::exit(status); }

@@ -4,7 +4,8 @@
 
 #include "screen/keyboard.h"
 
-// Opens the display and the keyboard; false when no display can be had.
+// Opens the display and the keyboard; false, after one line on standard error that says how to get a
+// display, when none can be had.
 bool PlatformStart(int argc, char** argv);
 // Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
 // Called while waiting for a key between empty polls: lets the platform sleep until something happens.
@@ -13,6 +14,11 @@ void PlatformIdle();
 void PlatformBeep();
 // True when keys do not come from a person at a console (the fatal report then skips its key wait).
 bool PlatformKeyboardRedirected();
+// The fatal report's brief pause before it waits for a key: keys pressed meanwhile are then discarded.
+void PlatformPause();
+// True once for a close request of the window (its close button) not yet taken. Asked by the command
+// loop while it waits for a command, which takes it as "q", and by the fatal report's key wait.
+bool PlatformTakeCloseRequest();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
 // Shows the picture, returns the display to what it was and ends the program with the status.

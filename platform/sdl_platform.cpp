@@ -41,6 +41,9 @@ unsigned KeyHead = 0, KeyTail = 0;  // free-running counters; the difference is 
 // keys) must not arrive a second time as a character.
 bool TextWanted = true;
 
+// A close request of the window, held until the editor takes it (see PlatformTakeCloseRequest).
+bool CloseHeld = false;
+
 // What the window shows now, so that an unchanged picture is not sent again.
 std::uint8_t ShownPixels[sizeof Screen.Pixels];
 bool ShownCursor = false, ShownInsert = false;
@@ -235,8 +238,8 @@ void HandleEvent(const SDL_Event& event) {
       HandleText(event.text.text);
       break;
     case SDL_QUIT:
-      // Closing the window is the quit command, which asks first when the drawing is modified.
-      PushKey('q');
+      if (CloseHeld) PlatformBeep();
+      CloseHeld = true;
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindowStaleAfter(event)) WindowStale = true;
@@ -362,7 +365,8 @@ bool PlatformStart(int argc, char** argv) {
   (void)argc;
   (void)argv;
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
-    std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
+    std::fputs("boxshape: no display found; start it in a desktop session, over \"ssh -X\", or under Xvfb "
+               "(xvfb-run -a boxshape)\n", stderr);
     CloseSdlWindow(View);
     return false;
   }
@@ -405,6 +409,18 @@ void PlatformBeep() {
 
 // Without a window no key can ever come, so a key wait would never end.
 bool PlatformKeyboardRedirected() { return View.Window == nullptr; }
+
+void PlatformPause() {
+  constexpr long long PauseMicroseconds = 500000;
+  long long start = NowMicroseconds();
+  while (View.Window && NowMicroseconds() - start < PauseMicroseconds) PlatformIdle();
+}
+
+bool PlatformTakeCloseRequest() {
+  bool held = CloseHeld;
+  CloseHeld = false;
+  return held;
+}
 
 bool PlatformRunCommand(const std::string& line) {
   size_t space = line.find(' ');

@@ -88,7 +88,7 @@ std::string InfoReport(const MapSystem& system, std::uint64_t seed) {
   double total = 0;
   for (const AffineMap& m : system.Maps) total += m.P;
   for (const AffineMap& m : system.Maps) fileShares.push_back(total > 0 ? m.P / total : 0);
-  std::vector<double> areaShares = derivable ? EditorProbabilities(system) : std::vector<double>{};
+  const std::vector<double> areaShares = derivable ? EditorProbabilities(system) : std::vector<double>{};
 
   std::string text = (system.Name.empty() ? std::string("set") : "set \"" + system.Name + "\"") + ", " +
                      (editorForm ? "boxshape parameter file" : "IFS interchange form") + ", " +
@@ -107,7 +107,7 @@ std::string InfoReport(const MapSystem& system, std::uint64_t seed) {
     text += Format("%3.0f", static_cast<double>(i + 1));
     for (double v : {m.A, m.B, m.C, m.D, m.E, m.F}) text += Format(" %10.5f", v);
     text += Format(" %12.5f", m.A * m.D - m.B * m.C) + Format(" %12.5f", factor) + Format(" %9.5f", fileShares[i]);
-    text += derivable ? Format(" %14.5f", areaShares[i]) : "              -";
+    text += areaShares.empty() ? "              -" : Format(" %14.5f", areaShares[i]);
     text += "\n";
   }
   const bool contractive = largest < 1;

@@ -287,7 +287,7 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   OpenPending(o.Output);
   StartUp();
   if (o.Wide) ToggleZoom();
-  LoadIntoEditor(system);
+  if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
   PlotAttractorPoints(points);
   if (StopRequested.load()) Interrupted();
   std::string error = WriteBitsPng(Pending.File, Screen.Pixels, LikeEditorWidth, LikeEditorHeight, o.Invert, text);

@@ -47,7 +47,7 @@ MapSystem ReadMapSystem(const std::string& text, const std::string& origin, cons
                    ": neither a boxshape parameter file nor IFS sets of the form \"name { a b c d e f p ... }\""};
 }
 
-void LoadIntoEditor(const MapSystem& system) {
+bool LoadIntoEditor(const MapSystem& system) {
   static ParamFileContents contents;
   contents.BoxCount = static_cast<int>(system.Maps.size());
   for (int box = 1; box <= contents.BoxCount; ++box) {
@@ -55,12 +55,14 @@ void LoadIntoEditor(const MapSystem& system) {
     float* p = contents.Params[box];
     p[1] = static_cast<float>(m.A), p[2] = static_cast<float>(m.B), p[3] = static_cast<float>(m.C);
     p[4] = static_cast<float>(m.D), p[5] = static_cast<float>(m.E), p[6] = static_cast<float>(m.F);
+    if (!BuildCorners(p, contents.CornerX[box], contents.CornerY[box])) return false;
   }
   SetBoxesFromMaps(contents);
+  return true;
 }
 
 std::string EditorText(const MapSystem& system) {
-  LoadIntoEditor(system);
+  LoadIntoEditor(system);  // the caller keeps every coefficient within the file's fields
   double total = 0, sum = 0;
   for (const AffineMap& m : system.Maps) total += m.P;
   for (int box = 1; box <= BoxTable.BoxCount; ++box) {
@@ -72,7 +74,7 @@ std::string EditorText(const MapSystem& system) {
 }
 
 std::vector<double> EditorProbabilities(const MapSystem& system) {
-  LoadIntoEditor(system);
+  if (!LoadIntoEditor(system)) return {};
   DeriveParams();
   std::vector<double> shares;
   float before = 0;

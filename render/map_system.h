@@ -31,9 +31,11 @@ MapSystem ReadMapSystem(const std::string& text, const std::string& origin, cons
 std::string EditorText(const MapSystem& system);
 
 // Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients.
-// At most MaxBoxes maps; the caller checks.
-void LoadIntoEditor(const MapSystem& system);
-// The probability of each map as the editor derives it from the areas when it plots; at most MaxBoxes maps.
+// At most MaxBoxes maps; the caller checks. False, with the tables as they were, when a corner would lie
+// beyond the floats.
+bool LoadIntoEditor(const MapSystem& system);
+// The probability of each map as the editor derives it from the areas when it plots, none when a box
+// cannot be built; at most MaxBoxes maps.
 std::vector<double> EditorProbabilities(const MapSystem& system);
 // The set as the editor would plot it: the editor's form gets the editor's probabilities, the
 // interchange form keeps its own, both scaled to sum to 1.

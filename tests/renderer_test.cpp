@@ -403,7 +403,7 @@ TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
     ReplayResult run = RunReplay("g" + name + "<Enter>", {{name, file}});
     std::string boxes = std::to_string(system.Maps.size());
     EXPECT_EQ(run.Row2.substr(0, 6), "Box " + std::string(boxes.size() < 2 ? " " : "") + boxes) << name << ": " << run.Row2;
-    LoadIntoEditor(system);
+    ASSERT_TRUE(LoadIntoEditor(system)) << name;
     for (int box = 1; box <= BoxTable.BoxCount; ++box) {
       for (int corner = 1; corner <= 4; ++corner) {
         EXPECT_GE(BoxTable.CornerX[box][corner], 0.0f) << name << " box " << box;

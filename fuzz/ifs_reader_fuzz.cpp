@@ -20,6 +20,12 @@ bool Readable(const std::string& text, MapSystem& system) {
   }
 }
 
+// Numbers are written as short as reads back the same value, or the same float where the value is one.
+bool Same(double written, double read) {
+  bool isFloat = static_cast<double>(static_cast<float>(written)) == written;
+  return read == written || (isFloat && static_cast<float>(read) == static_cast<float>(written));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < system.Maps.size(); ++i) {
     const AffineMap& a = system.Maps[i];
     const AffineMap& b = again.Maps[i];
-    if (a.A != b.A || a.B != b.B || a.C != b.C || a.D != b.D || a.E != b.E || a.F != b.F || a.P != b.P) std::abort();
+    if (!Same(a.A, b.A) || !Same(a.B, b.B) || !Same(a.C, b.C) || !Same(a.D, b.D) || !Same(a.E, b.E) ||
+        !Same(a.F, b.F) || !Same(a.P, b.P)) {
+      std::abort();
+    }
   }
   return 0;
 }

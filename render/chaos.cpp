@@ -1,14 +1,13 @@
 // The picture's chaos game: an alias table for the map choice, per-thread PCG streams and count buffers.
 #include "render/chaos.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <pcg_random.hpp>

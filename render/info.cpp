@@ -72,14 +72,15 @@ double BoxCountingDimension(const MapSystem& system, const std::vector<double>& 
   return sxy / sxx;
 }
 
-}  // namespace
-
+// Largest singular value of the map's linear part: how much it can stretch a distance.
 double ContractionFactor(const AffineMap& m) {
   double squares = m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D;
   double determinant = m.A * m.D - m.B * m.C;
   double root = std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant));
   return std::sqrt((squares + root) / 2);
 }
+
+}  // namespace
 
 std::string InfoReport(const MapSystem& system, std::uint64_t seed) {
   const bool editorForm = system.Form == InputForm::Editor;

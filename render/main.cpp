@@ -1,5 +1,4 @@
 // boxshape-render: the attractor of a parameter file as a PNG at any size, and --info, --convert.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

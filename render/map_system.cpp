@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "boxes/box_table.h"
 #include "files/param_file.h"

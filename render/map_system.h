@@ -16,12 +16,13 @@ struct MapSystem {
   std::vector<AffineMap> Maps;  // for the editor's form, P is the file's P7 less the one before
 };
 
-// The message for an input that cannot be used; callers print it as one line and exit with Status.
+// Why an input cannot be used, as one line naming the file (and line and column where there is one).
 struct InputError {
   std::string Message;
 };
 
-// The form is recognised from the text: a "{" before the first number means the interchange form. A set
+// The form is recognised from the text: a "{" anywhere means the interchange form, a number first the
+// editor's; anything else is neither. A set
 // of the interchange form is chosen by name, the first one when name is empty. `origin` names the file
 // in messages. Throws InputError.
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name);

@@ -407,6 +407,8 @@ int main(int argc, char** argv) {
   bool pointsGiven = app->count("--points") > 0;
   if (pointsGiven && o.Points < 1) Fail(UsageStatus, "--points must be at least 1");
   if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
+  constexpr double MostPoints = 1e15;  // about three months at a hundred million a second
+  if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
   long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
   if (points < 1) points = 1;
 

@@ -84,49 +84,60 @@ constexpr int Lanes = 4;
 
 struct Orbits {
   float X[Lanes], Y[Lanes];
+  std::size_t Pending[Lanes];  // count each orbit will add to next, its address already fetched
+  std::uint32_t PendingMap[Lanes];
 };
 
+inline void Count(std::uint32_t& count, std::uint32_t map, bool byMap) {
+  if (byMap) {
+    std::uint32_t visits = count & VisitBits;
+    count = (map << MapShift) | (visits + (visits != VisitBits));
+  } else {
+    count += count != std::numeric_limits<std::uint32_t>::max();
+  }
+}
+
 // One point of one orbit. One draw splits into a column (high word of draw x n) and a threshold test (low
-// word), and the map is picked by masking, with no branch; counts saturate instead of wrapping.
+// word), and the map is picked by masking, with no branch. The point's count is added one round later,
+// once its address has been fetched; a point outside the picture counts in the spare slot at the end.
 template <bool ByMap>
 inline void Step(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
-                 std::uint32_t* counts, pcg32& random, float& x, float& y) {
+                 std::size_t spare, std::uint32_t* counts, pcg32& random, Orbits& o, int lane) {
   std::uint64_t scaled = static_cast<std::uint64_t>(random()) * mapCount;
   std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
   const Entry& drawn = table[column];
   std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < drawn.Threshold);
   std::uint32_t k = drawn.Alias ^ ((column ^ drawn.Alias) & keep);
   const Entry& m = table[k];
+  float x = o.X[lane], y = o.Y[lane];
   float nx = m.A * x + m.B * y + m.E;
   float ny = m.C * x + m.D * y + m.F;
-  x = nx;
-  y = ny;
-  if (x >= 0.0f && y >= 0.0f && x < width && y < height) {
-    std::uint32_t& count = counts[static_cast<std::size_t>(static_cast<int>(y)) * stride + static_cast<int>(x)];
-    if (ByMap) {
-      std::uint32_t visits = count & VisitBits;
-      count = (k << MapShift) | (visits + (visits != VisitBits));
-    } else {
-      count += count != std::numeric_limits<std::uint32_t>::max();
-    }
-  }
+  o.X[lane] = nx;
+  o.Y[lane] = ny;
+  bool inside = nx >= 0.0f && ny >= 0.0f && nx < width && ny < height;
+  std::size_t at = static_cast<std::size_t>(static_cast<int>(inside ? ny : 0.0f)) * stride + static_cast<int>(inside ? nx : 0.0f);
+  at = inside ? at : spare;
+  __builtin_prefetch(&counts[at], 1);
+  Count(counts[o.Pending[lane]], o.PendingMap[lane], ByMap);
+  o.Pending[lane] = at;
+  o.PendingMap[lane] = k;
 }
 
 // The hot loop: `points` points taken in turn from the orbits. The generator is a local copy so that its
 // state stays in registers.
 template <bool ByMap>
 void PlayBlock(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
-               std::uint32_t* counts, pcg32& generator, Orbits& orbits, long long points) {
+               std::size_t spare, std::uint32_t* counts, pcg32& generator, Orbits& orbits, long long points) {
   pcg32 random = generator;
   Orbits o = orbits;
   long long i = 0;
   for (; i + Lanes <= points; i += Lanes) {
     for (int lane = 0; lane < Lanes; ++lane) {
-      Step<ByMap>(table, mapCount, width, height, stride, counts, random, o.X[lane], o.Y[lane]);
+      Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
     }
   }
   for (int lane = 0; i < points; ++i, ++lane) {
-    Step<ByMap>(table, mapCount, width, height, stride, counts, random, o.X[lane], o.Y[lane]);
+    Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
   }
   generator = random;
   orbits = o;
@@ -145,6 +156,8 @@ void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, 
   const Window& w = job.View;
   Orbits orbits;
   for (int lane = 0; lane < Lanes; ++lane) {
+    orbits.Pending[lane] = 0;
+    orbits.PendingMap[lane] = 0;
     orbits.X[lane] = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
     orbits.Y[lane] = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
   }
@@ -152,7 +165,10 @@ void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, 
   const auto mapCount = static_cast<std::uint32_t>(table.size());
   const float width = static_cast<float>(job.Width), height = static_cast<float>(job.Height);
   // Warm-up points land in a one-pixel scratch buffer: nothing of them reaches the picture.
-  PlayBlock<false>(table.data(), mapCount, 0.0f, 0.0f, 0, scratch.data(), random, orbits, WarmupSteps * Lanes);
+  PlayBlock<false>(table.data(), mapCount, 0.0f, 0.0f, 0, 0, scratch.data(), random, orbits, WarmupSteps * Lanes);
+  // From here on, counts go to the picture, and to the spare slot after it for points outside.
+  const std::size_t spare = static_cast<std::size_t>(job.Width) * job.Height;
+  for (int lane = 0; lane < Lanes; ++lane) orbits.Pending[lane] = spare;
   long long left = worker.Points;
   while (left > 0) {
     if (StopRequested.load(std::memory_order_relaxed)) {
@@ -161,13 +177,15 @@ void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, 
     }
     long long block = std::min(left, BlockPoints);
     if (job.ByMap) {
-      PlayBlock<true>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, orbits, block);
+      PlayBlock<true>(table.data(), mapCount, width, height, job.Width, spare, worker.Counts.data(), random, orbits, block);
     } else {
-      PlayBlock<false>(table.data(), mapCount, width, height, job.Width, worker.Counts.data(), random, orbits, block);
+      PlayBlock<false>(table.data(), mapCount, width, height, job.Width, spare, worker.Counts.data(), random, orbits, block);
     }
     left -= block;
     worker.Done.store(worker.Points - left, std::memory_order_relaxed);
   }
+  for (int lane = 0; lane < Lanes; ++lane) Count(worker.Counts[orbits.Pending[lane]], orbits.PendingMap[lane], job.ByMap);
+  worker.Counts.pop_back();  // the spare slot
 }
 
 // Adds the second buffer into the first, saturating; in maps mode the pixel keeps the map of the
@@ -248,7 +266,7 @@ bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < job.Threads; ++t) {
     workers.push_back(std::make_unique<Worker>());
-    workers.back()->Counts.assign(pixels, 0);
+    workers.back()->Counts.assign(pixels + 1, 0);
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
   }
   std::vector<std::thread> threads;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "files/param_file.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
@@ -9,6 +10,9 @@
 #include "shell/editor_state.h"
 
 namespace {
+
+constexpr Key KeyUndo = CtrlKey('z');
+constexpr Key KeyRedo = CtrlKey('y');
 
 // The next command key. A close request of the window waits for this moment, so that it never types
 // into a line or answers a dialog, and then comes as "q".
@@ -53,6 +57,8 @@ bool Dispatch(Key key) {
     case 'q': return ConfirmQuit();
     case 'x': NewDrawing(); break;
     case 'z': ToggleZoom(); break;
+    case KeyUndo: UndoChange(); break;
+    case KeyRedo: RedoChange(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;
   }
@@ -89,7 +95,10 @@ void CommandLoop() {
     ShowPrompt("Enter command: ");
     Key key = WaitCommandKey();
     if (EditorState.MessageShown) ClearMessage();
+    DrawingSnapshot before = TakeSnapshot();
     bool quit = DispatchInRange(key);
+    // Undo and redo step through the history themselves; every other command may add a step to it.
+    if (key != KeyUndo && key != KeyRedo) RecordChange(before);
     if (!EditorState.MessageShown) ShowStatus();
     if (quit) return;
   }

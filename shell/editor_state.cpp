@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "screen/screen.h"
 
 EditorStateRecord EditorState;
@@ -25,5 +26,6 @@ void StartUp() {
   EditorState.MessageShown = false;
   InsertBox();
   EditorState.Modified = false;  // the untouched first box is no change
+  StartHistory();
   ShowStatus();
 }

@@ -44,15 +44,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string ParamFileText() {
-  std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {ParamTable[box][k]});
-    text += "\r\n";
-  }
-  return text;
-}
-
 bool WriteAll(int file, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t written = write(file, bytes.data() + done, bytes.size() - done);
@@ -202,6 +193,15 @@ std::string AskFileName() {
 }
 
 }  // namespace
+
+std::string ParamFileText() {
+  std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {ParamTable[box][k]});
+    text += "\r\n";
+  }
+  return text;
+}
 
 void SetBoxesFromMaps(const ParamFileContents& contents) {
   BoxTable.BoxCount = contents.BoxCount;

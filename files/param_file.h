@@ -4,6 +4,8 @@
 
 struct ParamFileContents;
 
+// The file's text for boxes 1..BoxCount of ParamTable, as "p" writes it; also boxshape-render --convert.
+std::string ParamFileText();
 void SaveParams();
 void LoadParams();
 // Makes the file's maps the drawing: each box the image of the unit square, the last box current, no

@@ -88,8 +88,8 @@ std::string ReadChecked(TextCursor& cursor, float& value) {
   return "";
 }
 
-// The corners of a box as the images of the unit square's corners under its map, each coordinate rounded
-// once from the exact sum; false when one lies beyond the floats.
+}  // namespace
+
 bool BuildCorners(const float* p, float* x, float* y) {
   x[LL] = p[5];
   y[LL] = p[6];
@@ -104,8 +104,6 @@ bool BuildCorners(const float* p, float* x, float* y) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string ReadParamText(std::string_view text, ParamFileContents& contents, bool whole) {
   const std::size_t endOfData = text.find(EndOfData);

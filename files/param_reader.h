@@ -12,6 +12,11 @@ struct ParamFileContents {
   float CornerY[MaxBoxes + 1][5];
 };
 
+// The corners of a box, x[1..4] and y[1..4], as the images of the unit square's corners under the map of
+// p[1..6], each coordinate rounded once from the exact sum; false when one lies beyond the floats. Called
+// by ReadParamText for every box, and by boxshape-render for maps it puts into the editor.
+bool BuildCorners(const float* p, float* x, float* y);
+
 inline constexpr char PastEndOfFileMessage[] = "Input past end of file";
 
 // Called by LoadParams on what it has read of a file. Reads the count, the unused second number and seven

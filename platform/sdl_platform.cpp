@@ -42,9 +42,6 @@ unsigned KeyHead = 0, KeyTail = 0;  // free-running counters; the difference is 
 // keys) must not arrive a second time as a character.
 bool TextWanted = true;
 
-// A close request of the window, held until the editor takes it (see PlatformTakeCloseRequest).
-bool CloseHeld = false;
-
 // What the window shows now, so that an unchanged picture is not sent again.
 std::uint8_t ShownPixels[sizeof Screen.Pixels];
 bool ShownCursor = false, ShownInsert = false;
@@ -239,8 +236,8 @@ void HandleEvent(const SDL_Event& event) {
       HandleText(event.text.text);
       break;
     case SDL_QUIT:
-      if (CloseHeld) PlatformBeep();
-      CloseHeld = true;
+      if (Keyboard.CloseRequested) PlatformBeep();
+      Keyboard.CloseRequested = true;
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindowStaleAfter(event)) WindowStale = true;
@@ -413,12 +410,6 @@ void PlatformPause() {
   constexpr long long PauseMicroseconds = 500000;
   long long start = NowMicroseconds();
   while (View.Window && NowMicroseconds() - start < PauseMicroseconds) PlatformIdle();
-}
-
-bool PlatformTakeCloseRequest() {
-  bool held = CloseHeld;
-  CloseHeld = false;
-  return held;
 }
 
 bool PlatformRunCommand(const std::string& line) {

@@ -23,7 +23,7 @@ DEPENDS=$(dpkg-deb -f "$PACKAGE" Depends)
 echo "package $(basename "$PACKAGE"): version $VERSION; Depends: $DEPENDS"
 
 # Depends is worked out from the libraries the programs link, each with its lowest version.
-for library in libc6 libstdc++6 libsdl2-2.0-0; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   [[ ", $DEPENDS" == *", $library (>= "[0-9]* ]] || fail "Depends does not name $library with a version"
 done
 
@@ -40,6 +40,19 @@ done
 STATUS=$?
 [ "$STATUS" -eq 2 ] && grep -q 'unknown argument' "$WORK/usage.err" ||
   fail "boxshape --no-such-option exited with $STATUS: $(cat "$WORK/usage.err")"
+
+# A short render of an installed example: a picture of the size asked, with the fern in it.
+EXAMPLE="$ROOT/usr/share/boxshape/examples/fern.box"
+[ -f "$EXAMPLE" ] || fail "no example at $EXAMPLE"
+"$ROOT/usr/bin/boxshape-render" "$EXAMPLE" --size 160x120 --points 50000 --threads 1 -o "$WORK/fern.png" ||
+  fail "the installed boxshape-render could not render $EXAMPLE"
+PICTURE=$(identify -format '%w x %h, %[fx:mean*100]%% lit' "$WORK/fern.png" 2>&1) || fail "no PNG written: $PICTURE"
+python3 - "$PICTURE" <<'PY' || fail "the render of the installed fern is not a 160 x 120 picture with a fern: $PICTURE"
+import sys
+size, lit = sys.argv[1].split(", ")
+sys.exit(0 if size == "160 x 120" and 1 < float(lit.split("%")[0]) < 50 else 1)
+PY
+echo "render: installed fern.box at $PICTURE"
 
 # The installed editor finds the installed help text: the scripted driver logs the viewer's command for "?".
 mkdir "$WORK/session"

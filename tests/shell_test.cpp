@@ -107,16 +107,16 @@ TEST(Shell, AtAConsoleTheFatalReportWaitsForAFreshKey) {
 // The README's first five minutes, key for key: two boxes, saved, and loaded again in a new session.
 TEST(Shell, TheFirstFiveMinutesOfTheReadmeWork) {
   const std::string build = "z<Home><PgUp>ep-0.5,0.5<Enter><PgUp><PgDn>ep0,1<Enter>c<End><Esc>lep1,0<Enter>";
-  ReplayResult saved = RunReplay(build + "pdragon.ifs<Enter>q");
+  ReplayResult saved = RunReplay(build + "pdragon.box<Enter>q");
   EXPECT_EQ(saved.ExitStatus, 0);  // saved, so quitting asks nothing
-  const std::string file = saved.File("dragon.ifs");
+  const std::string file = saved.File("dragon.box");
   EXPECT_EQ(file,
             " 2 \r\n 0 \r\n"
             "   0.50000  -0.50000   0.50000   0.50000   0.00000   0.00000   0.50000\r\n"
             "  -0.50000  -0.50000   0.50000  -0.50000   1.00000   0.00000   1.00000\r\n");
-  ReplayResult loaded = RunReplay("gdragon.ifs<Enter>pagain.ifs<Enter>q", {{"dragon.ifs", file}});
+  ReplayResult loaded = RunReplay("gdragon.box<Enter>pagain.box<Enter>q", {{"dragon.box", file}});
   EXPECT_EQ(loaded.ExitStatus, 0);
-  EXPECT_EQ(loaded.File("again.ifs"), file);
+  EXPECT_EQ(loaded.File("again.box"), file);
 }
 
 }  // namespace

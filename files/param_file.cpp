@@ -12,6 +12,7 @@
 #include "boxes/box_table.h"
 #include "files/param_reader.h"
 #include "ifs/param_table.h"
+#include "platform/platform.h"
 #include "screen/number_format.h"
 #include "screen/screen.h"
 
@@ -145,6 +146,7 @@ void SaveParams() {
     ShowMessage(FileErrorMessage(error));
     return;
   }
+  PlatformFileWritten();
   EditorState.Modified = false;
 }
 

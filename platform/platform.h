@@ -13,6 +13,8 @@ void PlatformIdle();
 void PlatformBeep();
 // True when keys do not come from a person at a console (the fatal report then skips its key wait).
 bool PlatformKeyboardRedirected();
+// Called after the editor has written a file: the web page keeps its folder in the browser's storage.
+void PlatformFileWritten();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
 // Shows the picture, returns the display to what it was and ends the program with the status.

@@ -151,6 +151,8 @@ void PlatformBeep() {}
 
 bool PlatformKeyboardRedirected() { return true; }
 
+void PlatformFileWritten() {}
+
 bool PlatformRunCommand(const std::string& line) {
   if (!Session.LogFile.empty()) {
     std::ofstream log(Session.LogFile, std::ios::app | std::ios::binary);

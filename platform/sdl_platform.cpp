@@ -235,6 +235,8 @@ void PlatformBeep() {
 // Without a window no key can ever come, so a key wait would never end.
 bool PlatformKeyboardRedirected() { return View.Window == nullptr; }
 
+void PlatformFileWritten() {}
+
 bool PlatformRunCommand(const std::string& line) {
   size_t space = line.find(' ');
   std::string program = line.substr(0, space);

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds everything and runs every test: the plain build with the window tests, a sanitizer build, and a
-# short fuzzing run of the parameter-file reader.
+# Builds everything and runs every test: the plain build with the window tests, a sanitizer build, a short
+# fuzzing run of the parameter-file reader, and the web page in headless Chromium.
 set -e
 cd "$(dirname "$0")"
 scripts/install-packages.sh
@@ -20,3 +20,8 @@ rm -rf build-fuzz/corpus && cp -r fuzz/corpus build-fuzz/corpus
 build-fuzz/param_reader_fuzz -max_total_time=60 -max_len=4096 build-fuzz/corpus 2>build-fuzz/fuzz.log ||
   { tail -n 40 build-fuzz/fuzz.log; exit 1; }
 echo "fuzzing: $(grep -c . build-fuzz/fuzz.log) log lines, no crash, hang or sanitizer report"
+
+# The web page in headless Chromium, its pictures against the scripted driver built above.
+scripts/build-web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/page_test.js build-web/site build/boxshape-replay

@@ -37,6 +37,11 @@ EM_ASYNC_JS(void, WaitInPage, (double milliseconds), { await BoxshapePage.waitFo
 EM_ASYNC_JS(void, OpenPageStorage, (), { await BoxshapePage.openStorage(); });
 EM_ASYNC_JS(void, KeepPageFiles, (), { await BoxshapePage.keepFiles(); });
 EM_JS(void, BeepInPage, (), { BoxshapePage.beep(); });
+// The page says the editor has ended and offers a new start; the editor waits for good.
+EM_ASYNC_JS(void, EndInPage, (int status), {
+  BoxshapePage.ended(status);
+  await new Promise(() => {});
+});
 
 void ShowPicture() {
   DrawScreenPicture(CanvasPixels, ScreenPixelWidth, Shown);
@@ -142,5 +147,6 @@ bool PlatformRunCommand(const std::string& line) {
 
 void PlatformFinish(int status) {
   ShowPicture();
-  std::exit(status);
+  EndInPage(status);
+  std::abort();
 }

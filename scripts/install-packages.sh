@@ -2,6 +2,9 @@
 # Installs the Debian packages that building, running and testing need, when they are missing.
 set -e
 packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
+# The web page: Emscripten builds it, Chromium runs its tests, npm installs their driver.
+packages="$packages emscripten chromium"
+command -v npm >/dev/null 2>&1 || packages="$packages npm"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

@@ -5,7 +5,6 @@
 
 // Emscripten's settings for boxshape.js, which reads this global when it loads.
 var Module = {
-  onExit: (status) => BoxshapePage.ended(status),
   onAbort: (reason) => BoxshapePage.ended(`stopped: ${reason}`),
 };
 

@@ -1,0 +1,186 @@
+// The editor's web page in headless Chromium: its pictures against the scripted driver's screens for the
+// same keys, files through the browser's storage, the help viewer, and keys kept from the browser.
+// Run: node tests/web/page_test.js SITE_FOLDER BOXSHAPE_REPLAY
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { serveSite, launchChromium, openEditor, press, settle, canvasBits } from './page_driver.js';
+
+const [siteFolder, replayProgram] = process.argv.slice(2).map((path) => resolve(path));
+const Folders = [];
+let site;
+let browser;
+
+before(async () => {
+  assert.ok(siteFolder && replayProgram, 'usage: node page_test.js SITE_FOLDER BOXSHAPE_REPLAY');
+  site = await serveSite(siteFolder);
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  for (const folder of Folders) rmSync(folder, { recursive: true, force: true });
+});
+
+function temporaryFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'boxshape-page-test-'));
+  Folders.push(folder);
+  return folder;
+}
+
+// The scripted driver on a key script in a fresh folder: its screen bits and the folder it left.
+function replay(script, files = {}) {
+  const folder = temporaryFolder();
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const run = spawnSync(replayProgram, ['--screen', 'screen.pbm'], { cwd: folder, input: script });
+  assert.ok(run.status === 0 || run.status === 2, `boxshape-replay ended with ${run.status}: ${run.stderr}`);
+  const pbm = readFileSync(join(folder, 'screen.pbm'));
+  const header = 'P4\n640 200\n';
+  assert.equal(pbm.subarray(0, header.length).toString(), header);
+  return { bits: pbm.subarray(header.length), folder };
+}
+
+const litCount = (bits) => bits.reduce((count, byte) => count + byte.toString(2).replaceAll('0', '').length, 0);
+
+// A page in a browser context of its own, so that no test sees another's stored files.
+async function newPage() {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close());
+  return page;
+}
+
+async function freshPage() {
+  const page = await newPage();
+  await page.setViewport({ width: 1100, height: 700 });
+  const problems = await openEditor(page, site.url);
+  return { page, problems };
+}
+
+const pause = (milliseconds) => new Promise((done) => setTimeout(done, milliseconds));
+
+const Sierpinski = ' 3 \r\n 0 \r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.33333\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   0.66667\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.25000   0.50000   1.00000\r\n';
+
+// "Open a file…" with a file of the computer holding bytes; waits until the file panel lists it.
+async function openFromComputer(page, name, bytes) {
+  const path = join(temporaryFolder(), name);
+  writeFileSync(path, bytes);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path]);
+  await page.waitForFunction((wanted) => Array.from(document.querySelectorAll('#saved li span'))
+    .some((shown) => shown.textContent === wanted), {}, name);
+}
+
+// The typical run: Ins, Home, End, Right three times, "b", then "f" plots until a key, and "b".
+const TypicalKeys = ['Insert', 'Home', 'End', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'b'];
+const TypicalScript = '<Ins><Home><End><Right><Right><Right>b';
+
+test('the typical run shows the scripted driver\'s screen, every pixel', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, TypicalKeys);
+  assert.ok((await canvasBits(page)).equals(replay(TypicalScript).bits), 'boxes before plotting');
+  await press(page, 'f');
+  await pause(300);
+  await press(page, ' b');
+  assert.ok((await canvasBits(page)).equals(replay(`${TypicalScript}f<wait 1000> b`).bits), 'after "f", a key, "b"');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a saved drawing survives a reload, downloads as the scripted driver saves it, and comes back in', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, [...TypicalKeys, 'p', ...'fig1', 'Enter']);
+  const saved = await canvasBits(page);
+  const expected = replay(`${TypicalScript}pfig1<Enter>`);
+  assert.ok(saved.equals(expected.bits));
+  const savedBytes = readFileSync(join(expected.folder, 'fig1'));
+
+  await page.reload();
+  await page.waitForFunction(() => BoxshapePage.pictures > 0);
+  await settle(page);
+  await press(page, ['g', ...'fig1', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay('gfig1<Enter>', { fig1: savedBytes }).bits), '"g" after reload');
+
+  const downloads = temporaryFolder();
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+  const rows = await page.$$('#saved li');
+  assert.equal(rows.length, 1);
+  await (await rows[0].$('button')).click();
+  const downloaded = join(downloads, 'fig1');
+  for (let tries = 0; tries < 50 && !existsSync(downloaded); tries += 1) await pause(100);
+  assert.ok(readFileSync(downloaded).equals(savedBytes), 'downloaded bytes');
+
+  // A drawing of two boxes brought in from the computer, then loaded by name.
+  const other = readFileSync(join(replay('<Ins><Right><Right>px2.txt<Enter>').folder, 'x2.txt'));
+  await openFromComputer(page, 'x2.txt', other);
+  await press(page, ['g', ...'x2.txt', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay('gx2.txt<Enter>', { 'x2.txt': other }).bits), '"g" of the opened file');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('help pages in the page and gives the picture back; quitting offers a new start', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, TypicalKeys);
+  const picture = await canvasBits(page);
+  await press(page, '?');
+  const firstPage = await canvasBits(page);
+  const colours = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return [...new Set(Array.from({ length: rgba.length / 4 }, (_, i) => rgba[i * 4]))].sort((a, b) => a - b);
+  });
+  assert.deepEqual(colours, [0, 0xAA], 'the text screen\'s grey on black');
+  await press(page, ['PageDown']);
+  const secondPage = await canvasBits(page);
+  assert.ok(!secondPage.equals(firstPage) && !firstPage.equals(picture), 'PgDn pages');
+  await press(page, ['Escape']);
+  assert.ok((await canvasBits(page)).equals(picture), 'the picture after Esc');
+  assert.ok(picture.equals(replay(`${TypicalScript}?`).bits));
+
+  await press(page, ['q', 'y', 'Enter']);
+  assert.equal(await page.$eval('#ended', (line) => line.hidden), false, 'the page says the editor has ended');
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  await page.waitForFunction(() => BoxshapePage.pictures > 0);
+  await settle(page);
+  assert.ok((await canvasBits(page)).equals(replay('').bits), 'a new start');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the editor\'s keys do not reach the browser: Ctrl-F plots, Backspace edits a typed name', async () => {
+  const page = await newPage();
+  await page.goto('about:blank');
+  const problems = await openEditor(page, site.url);
+  await page.evaluate(() => {
+    window.keptFromBrowser = [];
+    window.addEventListener('keydown', (event) => keptFromBrowser.push([event.key, event.defaultPrevented]));
+  });
+  await openFromComputer(page, 'sierpinski.txt', Sierpinski);
+  await press(page, ['g', ...'sierpinski.txt', 'Enter']);
+  const keys = ['Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
+                'PageDown', 'F1', ['Control', 'b'], ['Control', 'c'], 'b'];
+  await press(page, keys);
+  const boxes = await canvasBits(page);
+  await press(page, [['Control', 'f']]);
+  await pause(300);
+  assert.ok(litCount(await canvasBits(page)) > litCount(boxes) + 1000, 'Ctrl-F plots over the boxes');
+  await press(page, [' ', 'p', 'a', 'b', 'Backspace', 'Enter']);
+  const kept = (await page.evaluate(() => keptFromBrowser)).filter(([key]) => key !== 'Control');
+  assert.equal(kept.length, 16 + keys.length + 1 + 6, 'every key was seen');
+  for (const [key, prevented] of kept) assert.ok(prevented, `${key} kept from the browser`);
+  assert.equal(page.url(), site.url, 'no navigation');
+  assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)),
+    ['a', 'sierpinski.txt']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

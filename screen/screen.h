@@ -40,6 +40,11 @@ extern DisplayState Screen;
 inline long long RoundHalfEven(double value) {
 #if defined(__SSE2__) && defined(__x86_64__)
   return _mm_cvtsd_si64(_mm_set_sd(value));
+#elif defined(__wasm__)
+  // WebAssembly has the rounding as one instruction, where llrint would be a call into the C library; a value
+  // beyond the integers gives the lowest one, like the x86 conversion (NaN fails both comparisons).
+  double rounded = __builtin_rint(value);
+  return rounded >= -0x1p63 && rounded < 0x1p63 ? static_cast<long long>(rounded) : INT64_MIN;
 #else
   return __builtin_llrint(value);
 #endif

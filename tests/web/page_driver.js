@@ -1,9 +1,9 @@
 // Serving the built page and driving it in Debian's headless Chromium: shared by the page tests and the
 // page benchmark.
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { basename, extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 const MimeTypes = {
@@ -96,4 +96,13 @@ export async function canvasBits(page) {
     return bits;
   });
   return Buffer.from(bytes);
+}
+
+// "Open a file…" with bytes written to path on the computer; waits until the file panel lists the file.
+export async function openFromComputer(page, path, bytes) {
+  writeFileSync(path, bytes);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path]);
+  await page.waitForFunction((wanted) => Array.from(document.querySelectorAll('#saved li span'))
+    .some((shown) => shown.textContent === wanted), {}, basename(path));
 }

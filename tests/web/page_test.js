@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { serveSite, launchChromium, openEditor, press, settle, canvasBits } from './page_driver.js';
+import { serveSite, launchChromium, openEditor, press, settle, canvasBits, openFromComputer } from './page_driver.js';
 
 const [siteFolder, replayProgram] = process.argv.slice(2).map((path) => resolve(path));
 const Folders = [];
@@ -68,16 +68,6 @@ const Sierpinski = ' 3 \r\n 0 \r\n'
   + '   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   0.66667\r\n'
   + '   0.50000   0.00000   0.00000   0.50000   0.25000   0.50000   1.00000\r\n';
 
-// "Open a file…" with a file of the computer holding bytes; waits until the file panel lists it.
-async function openFromComputer(page, name, bytes) {
-  const path = join(temporaryFolder(), name);
-  writeFileSync(path, bytes);
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
-  await chooser.accept([path]);
-  await page.waitForFunction((wanted) => Array.from(document.querySelectorAll('#saved li span'))
-    .some((shown) => shown.textContent === wanted), {}, name);
-}
-
 // The typical run: Ins, Home, End, Right three times, "b", then "f" plots until a key, and "b".
 const TypicalKeys = ['Insert', 'Home', 'End', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'b'];
 const TypicalScript = '<Ins><Home><End><Right><Right><Right>b';
@@ -121,7 +111,7 @@ test('a saved drawing survives a reload, downloads as the scripted driver saves 
 
   // A drawing of two boxes brought in from the computer, then loaded by name.
   const other = readFileSync(join(replay('<Ins><Right><Right>px2.txt<Enter>').folder, 'x2.txt'));
-  await openFromComputer(page, 'x2.txt', other);
+  await openFromComputer(page, join(temporaryFolder(), 'x2.txt'), other);
   await press(page, ['g', ...'x2.txt', 'Enter']);
   assert.ok((await canvasBits(page)).equals(replay('gx2.txt<Enter>', { 'x2.txt': other }).bits), '"g" of the opened file');
   assert.deepEqual(problems, []);
@@ -165,7 +155,7 @@ test('the editor\'s keys do not reach the browser: Ctrl-F plots, Backspace edits
     window.keptFromBrowser = [];
     window.addEventListener('keydown', (event) => keptFromBrowser.push([event.key, event.defaultPrevented]));
   });
-  await openFromComputer(page, 'sierpinski.txt', Sierpinski);
+  await openFromComputer(page, join(temporaryFolder(), 'sierpinski.txt'), Sierpinski);
   await press(page, ['g', ...'sierpinski.txt', 'Enter']);
   const keys = ['Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
                 'PageDown', 'F1', ['Control', 'b'], ['Control', 'c'], 'b'];
@@ -181,6 +171,20 @@ test('the editor\'s keys do not reach the browser: Ctrl-F plots, Backspace edits
   assert.equal(page.url(), site.url, 'no navigation');
   assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)),
     ['a', 'sierpinski.txt']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('without the browser\'s storage the page says so and the editor still saves for the session', async () => {
+  const page = await newPage();
+  await page.evaluateOnNewDocument(() => {
+    indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
+  });
+  const problems = await openEditor(page, site.url);
+  assert.match(await page.$eval('#notice', (line) => (line.hidden ? '' : line.textContent)), /storage cannot be opened/);
+  await press(page, [...TypicalKeys, 'p', ...'kept', 'Enter', 'x', 'g', ...'kept', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay(`${TypicalScript}pkept<Enter>xgkept<Enter>`).bits));
+  assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)), ['kept']);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -200,6 +200,14 @@ var BoxshapePage = (() => {
       notice('This browser cannot run WebAssembly, which the editor needs.');
       return;
     }
+    // The smallest module with a vector instruction: the editor is built with them.
+    const vectorModule = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253,
+                          15, 253, 98, 11];
+    if (!WebAssembly.validate(new Uint8Array(vectorModule))) {
+      notice("This browser's WebAssembly lacks the vector instructions (SIMD) that the editor needs; browsers "
+             + 'from 2023 on have them.');
+      return;
+    }
     window.addEventListener('keydown', onKeyDown);
     const input = document.getElementById('open-input');
     const open = document.getElementById('open');

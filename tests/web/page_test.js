@@ -84,6 +84,26 @@ test('the typical run shows the scripted driver\'s screen, every pixel', async (
   await page.close();
 });
 
+// A Sierpinski triangle a tenth of the usual size: its few hundred pixels are all lit within a million points.
+const SmallSierpinski = ' 3 \r\n 0 \r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.33333\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.05000   0.00000   0.66667\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.02500   0.05000   1.00000\r\n';
+
+test('a plot from far off the screen settles on the same attractor, pixel for pixel', async () => {
+  const { page, problems } = await freshPage();
+  await openFromComputer(page, join(temporaryFolder(), 'small.txt'), SmallSierpinski);
+  // However many points the page plots before the key, the attractor's pixels are all lit by then.
+  await press(page, ['g', ...'small.txt', 'Enter', 'o', ...'1e30,-3e38', 'Enter']);
+  await pause(500);
+  await press(page, ' ');
+  const expected = replay('gsmall.txt<Enter>o1e30,-3e38<Enter><wait 5000000> ', { 'small.txt': SmallSierpinski });
+  assert.ok(litCount(expected.bits.subarray(16 * 80)) > 300);
+  assert.ok((await canvasBits(page)).equals(expected.bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a saved drawing survives a reload, downloads as the scripted driver saves it, and comes back in', async () => {
   const { page, problems } = await freshPage();
   await press(page, [...TypicalKeys, 'p', ...'fig1', 'Enter']);

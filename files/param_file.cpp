@@ -1,13 +1,16 @@
 // Saving ("p") and loading ("g") the parameter file; a failure is a message and changes nothing.
 #include "files/param_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "boxes/box_table.h"
 #include "files/param_reader.h"
@@ -19,6 +22,10 @@
 namespace {
 
 const char ParamPicture[] = " ###.#####";
+const char AccessErrorMessage[] = "Path/File access error";
+// A file that has not given its drawing by then is no parameter file, however much more it holds.
+constexpr std::size_t MaxDrawingStart = 1 << 20;
+constexpr int MaxLinkHops = 40;
 
 // The message a user sees for a failed file operation.
 const char* FileErrorMessage(int error) {
@@ -28,7 +35,7 @@ const char* FileErrorMessage(int error) {
     case EMFILE: case ENFILE: return "Too many files";
     case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
     case EBUSY: case ETXTBSY: case EAGAIN: return "Permission denied";
-    default: return "Path/File access error";
+    default: return AccessErrorMessage;
   }
 }
 
@@ -36,15 +43,6 @@ std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string ParamFileText() {
-  std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {ParamTable[box][k]});
-    text += "\r\n";
-  }
-  return text;
 }
 
 bool WriteAll(int file, const std::string& bytes) {
@@ -59,49 +57,135 @@ bool WriteAll(int file, const std::string& bytes) {
   return true;
 }
 
-// Writes a new file beside the target and renames it over the target only when every byte is on disk,
-// so a failure leaves an existing file whole. Returns 0 or the error number.
-int ReplaceFile(const std::string& typedName, const std::string& bytes) {
-  struct stat existing;
-  bool exists = stat(typedName.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-  if (exists && access(typedName.c_str(), W_OK) != 0) return errno;
-  // A link stays a link: the file it leads to is the one replaced.
-  char* resolved = exists ? realpath(typedName.c_str(), nullptr) : nullptr;
-  std::string name = resolved ? resolved : typedName;
-  std::free(resolved);
-  std::string temporary = FolderOf(name) + "/.boxshape-save-XXXXXX";
-  int file = mkstemp(temporary.data());
-  if (file < 0) return errno;
-  mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~umask(umask(0));
+// Where saving under a name puts the file: the end of the chain of symbolic links the name starts, which
+// may be a missing file, as opening the name would create it. Returns 0 or the error number.
+int FollowLinks(std::string& name) {
+  for (int hops = 0; hops < MaxLinkHops; ++hops) {
+    char target[PATH_MAX];
+    ssize_t length = readlink(name.c_str(), target, sizeof target);
+    if (length < 0) return 0;  // no link: what the name is, or why it cannot be reached, shows from here on
+    if (static_cast<std::size_t>(length) == sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<std::size_t>(length));
+    name = next[0] == '/' ? next : FolderOf(name) + "/" + next;
+  }
+  return ELOOP;
+}
+
+// Creates a new file beside the target, under a name of its own; the kernel takes the umask from mode.
+int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporary, int& file) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = FolderOf(target) + "/.boxshape-save-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (file >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Writes the new file and renames it over the target only when every byte is on disk, so a failure leaves
+// an existing file whole. existing: the target's status, null when there is none.
+int WriteAndRename(int file, const std::string& temporary, const std::string& target, const std::string& bytes,
+                   const struct stat* existing) {
   int error = 0;
-  if (fchmod(file, mode) != 0 || !WriteAll(file, bytes) || fsync(file) != 0) error = errno;
+  if (!WriteAll(file, bytes) || fsync(file) != 0) error = errno;
+  if (error == 0 && existing && fchmod(file, existing->st_mode & 07777) != 0) error = errno;
   if (close(file) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), name.c_str()) != 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   return error;
 }
 
-// The whole file, or the message for why it cannot be read.
-bool ReadWholeFile(const std::string& name, std::string& bytes, const char*& message) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) {
-    struct stat folder;
-    bool folderExists = stat(FolderOf(name).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-    message = errno == ENOENT && folderExists                       ? "File not found"
-              : errno == ENOENT || errno == ENOTDIR                 ? "Path not found"
-              : errno == EACCES || errno == EPERM                   ? "Path/File access error"
-              : errno == ENAMETOOLONG                               ? "Bad file name"
-                                                                    : "File not found";
-    return false;
+// Writes the target where it lies, so every link to it sees the new contents. Room for the bytes is taken
+// first, so that a full disk or a file-size limit leaves the old contents whole.
+int WriteInPlace(const std::string& target, const struct stat& existing, const std::string& bytes) {
+  int file = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return errno;
+  struct stat opened;
+  int error = 0;
+  if (fstat(file, &opened) != 0) {
+    error = errno;
+  } else if (opened.st_dev != existing.st_dev || opened.st_ino != existing.st_ino) {
+    error = EACCES;  // the name was given to another file after it was checked
+  } else if (fallocate(file, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP) {
+    error = errno;
+  } else if (!WriteAll(file, bytes) || ftruncate(file, static_cast<off_t>(bytes.size())) != 0 || fsync(file) != 0) {
+    error = errno;
   }
-  char buffer[4096];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) message = "Path/File access error";  // a directory reads as an error
-  return !failed;
+  if (close(file) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// Saves the bytes under the typed name. Returns 0 or the error number.
+int SaveFile(const std::string& typedName, const std::string& bytes) {
+  std::string target = typedName;
+  int error = FollowLinks(target);
+  if (error != 0) return error;
+  struct stat existing;
+  bool exists = lstat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists) {
+    // A device, a FIFO, a socket or a folder is never replaced, nor opened.
+    if (!S_ISREG(existing.st_mode)) return EACCES;
+    if (access(target.c_str(), W_OK) != 0) return errno;
+    // Replacing the file would part this name from its other links.
+    if (existing.st_nlink > 1) return WriteInPlace(target, existing, bytes);
+  }
+  std::string temporary;
+  int file = -1;
+  // Readable by its owner alone until it has the permissions of the file it replaces.
+  error = CreateTemporaryFile(target, exists ? 0600 : 0666, temporary, file);
+  // A writable file in a folder that takes no new file.
+  if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, existing, bytes);
+  if (error != 0) return error;
+  return WriteAndRename(file, temporary, target, bytes, exists ? &existing : nullptr);
+}
+
+// Why a file cannot be opened for loading, as the user is told.
+const char* OpenFailureMessage(const std::string& name, int error) {
+  struct stat folder;
+  switch (error) {
+    case ENOENT:
+      return stat(FolderOf(name).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) ? "File not found"
+                                                                                   : "Path not found";
+    case ENOTDIR: return "Path not found";
+    case EACCES: case EPERM: case ELOOP: case ENXIO: return AccessErrorMessage;
+    case ENAMETOOLONG: return "Bad file name";
+    default: return "File not found";
+  }
+}
+
+// Reads the open file until its start holds the drawing, the reader refuses it, or the first MiB has not
+// given the drawing. Returns "" with the drawing in contents, or the message to show.
+std::string ReadDrawing(int file, ParamFileContents& contents) {
+  std::string bytes;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    ssize_t count = read(file, buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return AccessErrorMessage;
+    }
+    bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    bool atEnd = count == 0;
+    bool beyondLimit = bytes.size() > MaxDrawingStart;
+    std::string_view start(bytes.data(), std::min(bytes.size(), MaxDrawingStart));
+    std::string message = ReadParamText(start, contents, atEnd && !beyondLimit);
+    if (message != PastEndOfFileMessage || atEnd) return message;
+    if (beyondLimit) return "Can't load: the file is too large.";
+  }
+}
+
+// Reads the drawing of the named file into contents, only when it is a plain file: a FIFO or a device is
+// never waited on. Returns "" or the message to show.
+std::string ReadParamFile(const std::string& name, ParamFileContents& contents) {
+  int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return OpenFailureMessage(name, errno);
+  struct stat status;
+  bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  std::string message = plain ? ReadDrawing(file, contents) : AccessErrorMessage;
+  close(file);
+  return message;
 }
 
 std::string AskFileName() {
@@ -111,22 +195,21 @@ std::string AskFileName() {
 
 }  // namespace
 
+std::string ParamFileText() {
+  std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {ParamTable[box][k]});
+    text += "\r\n";
+  }
+  return text;
+}
+
 void SetBoxesFromMaps(const ParamFileContents& contents) {
   BoxTable.BoxCount = contents.BoxCount;
   for (int box = 1; box <= contents.BoxCount; ++box) {
-    const float* p = contents.Params[box];
-    for (int k = 1; k <= 6; ++k) ParamTable[box][k] = p[k];
-    float* x = BoxTable.CornerX[box];
-    float* y = BoxTable.CornerY[box];
-    // Each coordinate is rounded once, from the exact sum.
-    x[LL] = p[5];
-    y[LL] = p[6];
-    x[LR] = static_cast<float>(static_cast<double>(p[5]) + p[1]);
-    y[LR] = static_cast<float>(static_cast<double>(p[6]) + p[3]);
-    x[UL] = static_cast<float>(static_cast<double>(p[5]) + p[2]);
-    y[UL] = static_cast<float>(static_cast<double>(p[6]) + p[4]);
-    x[UR] = static_cast<float>(static_cast<double>(p[1]) + p[2] + p[5]);
-    y[UR] = static_cast<float>(static_cast<double>(p[3]) + p[4] + p[6]);
+    for (int k = 1; k <= 6; ++k) ParamTable[box][k] = contents.Params[box][k];
+    std::copy(contents.CornerX[box], contents.CornerX[box] + 5, BoxTable.CornerX[box]);
+    std::copy(contents.CornerY[box], contents.CornerY[box] + 5, BoxTable.CornerY[box]);
     ComputeHomeMark(box);
   }
   BoxTable.CurrentBox = contents.BoxCount;
@@ -141,7 +224,7 @@ void SaveParams() {
     return;
   }
   DeriveParams();
-  int error = ReplaceFile(name, ParamFileText());
+  int error = SaveFile(name, ParamFileText());
   if (error != 0) {
     ShowMessage(FileErrorMessage(error));
     return;
@@ -157,14 +240,8 @@ void LoadParams() {
     ShowMessage("Bad file name or number");
     return;
   }
-  std::string bytes;
-  const char* message = nullptr;
-  if (!ReadWholeFile(name, bytes, message)) {
-    ShowMessage(message);
-    return;
-  }
   static ParamFileContents contents;
-  std::string refusal = ReadParamText(bytes, contents);
+  std::string refusal = ReadParamFile(name, contents);
   if (!refusal.empty()) {
     ShowMessage(refusal);
     return;

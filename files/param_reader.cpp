@@ -10,13 +10,13 @@ namespace {
 
 constexpr char EndOfData = 26;  // Ctrl-Z: whatever follows it is not part of the file
 
-const char* const PastEndMessage = "Input past end of file";
 const char* const CountMessage = "Can't load: the file must hold 1 to 20 boxes.";
 const char* const RangeMessage = "Can't load: a number in the file is out of range.";
 
 struct TextCursor {
   std::string_view Text;
   std::size_t Pos;
+  bool Whole;  // the text is the whole file, so its end ends a number
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -51,11 +51,14 @@ void SkipSeparator(TextCursor& cursor) {
       ++pos;
     } else if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
       pos += 2;
+    } else if (text[pos] == '\r' && pos + 1 == text.size() && !cursor.Whole) {
+      pos = text.size();  // whether this CR separates depends on the byte after it, not yet read
     }
   }
 }
 
-// Reads the next number; false when the data has ended before one begins.
+// Reads the next number; false when the data has ended before one begins, or, in the start of a file,
+// before the number has ended.
 bool ReadNumber(TextCursor& cursor, float& value) {
   const std::string_view text = cursor.Text;
   std::size_t& pos = cursor.Pos;
@@ -66,9 +69,13 @@ bool ReadNumber(TextCursor& cursor, float& value) {
   if (text[pos] == '%') {
     std::size_t j = pos + 1;
     while (j < text.size() && text[j] == ' ') ++j;
+    if (j == text.size() && !cursor.Whole) return false;
     if (j < text.size() && StartsNumber(text[j])) start = pos = j;
   }
-  while (pos < text.size() && !EndsField(text[pos])) ++pos;
+  std::size_t end = pos;
+  while (end < text.size() && !EndsField(text[end])) ++end;
+  if (end == text.size() && !cursor.Whole) return false;
+  pos = end;
   value = FieldValue(text.substr(start, pos - start));
   SkipSeparator(cursor);
   return true;
@@ -76,17 +83,35 @@ bool ReadNumber(TextCursor& cursor, float& value) {
 
 // "" when a number could be read and fits a float, else the message that refuses the file.
 std::string ReadChecked(TextCursor& cursor, float& value) {
-  if (!ReadNumber(cursor, value)) return PastEndMessage;
+  if (!ReadNumber(cursor, value)) return PastEndOfFileMessage;
   if (std::isinf(value)) return RangeMessage;
   return "";
 }
 
 }  // namespace
 
-std::string ReadParamText(std::string_view text, ParamFileContents& contents) {
+bool BuildCorners(const float* p, float* x, float* y) {
+  x[LL] = p[5];
+  y[LL] = p[6];
+  x[LR] = static_cast<float>(static_cast<double>(p[5]) + p[1]);
+  y[LR] = static_cast<float>(static_cast<double>(p[6]) + p[3]);
+  x[UL] = static_cast<float>(static_cast<double>(p[5]) + p[2]);
+  y[UL] = static_cast<float>(static_cast<double>(p[6]) + p[4]);
+  x[UR] = static_cast<float>(static_cast<double>(p[1]) + p[2] + p[5]);
+  y[UR] = static_cast<float>(static_cast<double>(p[3]) + p[4] + p[6]);
+  for (int corner : {UL, UR, LR}) {
+    if (!std::isfinite(x[corner]) || !std::isfinite(y[corner])) return false;
+  }
+  return true;
+}
+
+std::string ReadParamText(std::string_view text, ParamFileContents& contents, bool whole) {
   const std::size_t endOfData = text.find(EndOfData);
-  if (endOfData != std::string_view::npos) text = text.substr(0, endOfData);
-  TextCursor cursor{text, 0};
+  if (endOfData != std::string_view::npos) {
+    text = text.substr(0, endOfData);
+    whole = true;
+  }
+  TextCursor cursor{text, 0, whole};
 
   // Filled aside so the caller's contents change only when the whole text holds a drawing.
   ParamFileContents read{};
@@ -107,6 +132,7 @@ std::string ReadParamText(std::string_view text, ParamFileContents& contents) {
       failure = ReadChecked(cursor, read.Params[box][k]);
       if (!failure.empty()) return failure;
     }
+    if (!BuildCorners(read.Params[box], read.CornerX[box], read.CornerY[box])) return RangeMessage;
   }
   contents = read;
   return "";

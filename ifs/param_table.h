@@ -16,5 +16,8 @@ void RenderAttractor(float count, float& x, float& y);
 
 // The three plotting commands: "f", Ctrl-F and "o".
 void PlotAttractor();
+// What "f" plots, stopped after exactly `points` points instead of at a key; boxshape-render --like-editor
+// calls it on the editor's screen.
+void PlotAttractorPoints(long long points);
 void PlotOverBoxes();
 void PlotFromPoint();

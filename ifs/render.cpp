@@ -83,22 +83,47 @@ void Warmup(float count, float& x, float& y) {
   }
 }
 
-// The plotting loop of RenderAttractor from the point (x, y): one random number, one map, one pixel and
-// one keyboard poll a point, until a key is found.
-template <int Width>
-void PlotUntilKey(const MapSet& set, float& x, float& y) {
+// The plotting loop from the point (x, y): one random number, one map and one pixel a point, until a key
+// is found (one keyboard poll a point) or, without UntilKey, until `points` points are plotted.
+template <int Width, bool UntilKey>
+void PlotLoop(const MapSet& set, float& x, float& y, long long points) {
   std::uint32_t state = RandomState;
   float px = x;
   float py = y;
-  for (;;) {
+  for (long long plotted = 1;; ++plotted) {
     state = AdvanceRandom(state);
     RandomState = state;
     ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
     PlotPoint(px, py);
-    if (PollKey() != NoKey) break;
+    if (UntilKey ? PollKey() != NoKey : plotted >= points) break;
   }
   x = px;
   y = py;
+}
+
+template <bool UntilKey>
+void Render(float count, float& x, float& y, long long points) {
+  int boxes = BoxTable.BoxCount;
+  if (boxes < 1 || (!UntilKey && points < 1)) return;
+  Warmup(count, x, y);
+  const MapSet set = LoadMapSet(boxes);
+  // Boxes 1..BoxCount - 1 take part in the search, in whole vectors of four.
+  switch ((boxes - 1 + 3) / 4) {
+    case 0: case 1: PlotLoop<4, UntilKey>(set, x, y, points); break;
+    case 2: PlotLoop<8, UntilKey>(set, x, y, points); break;
+    case 3: PlotLoop<12, UntilKey>(set, x, y, points); break;
+    case 4: PlotLoop<16, UntilKey>(set, x, y, points); break;
+    default: PlotLoop<20, UntilKey>(set, x, y, points); break;
+  }
+}
+
+// "f": the whole screen cleared, the maps derived, the chaos game from (0, 0) after 15 unplotted steps.
+template <bool UntilKey>
+void PlotOnClearedScreen(long long points) {
+  ClearWholeScreen();
+  DeriveParams();
+  float x = 0, y = 0;
+  Render<UntilKey>(15, x, y, points);
 }
 
 }  // namespace
@@ -108,27 +133,11 @@ float NextRandom() {
   return RandomFraction(RandomState);
 }
 
-void RenderAttractor(float count, float& x, float& y) {
-  int boxes = BoxTable.BoxCount;
-  if (boxes < 1) return;
-  Warmup(count, x, y);
-  const MapSet set = LoadMapSet(boxes);
-  // Boxes 1..BoxCount - 1 take part in the search, in whole vectors of four.
-  switch ((boxes - 1 + 3) / 4) {
-    case 0: case 1: PlotUntilKey<4>(set, x, y); break;
-    case 2: PlotUntilKey<8>(set, x, y); break;
-    case 3: PlotUntilKey<12>(set, x, y); break;
-    case 4: PlotUntilKey<16>(set, x, y); break;
-    default: PlotUntilKey<20>(set, x, y); break;
-  }
-}
+void RenderAttractor(float count, float& x, float& y) { Render<true>(count, x, y, 0); }
 
-void PlotAttractor() {
-  ClearWholeScreen();
-  DeriveParams();
-  float x = 0, y = 0;
-  RenderAttractor(15, x, y);
-}
+void PlotAttractorPoints(long long points) { PlotOnClearedScreen<false>(points); }
+
+void PlotAttractor() { PlotOnClearedScreen<true>(0); }
 
 void PlotOverBoxes() {
   ClearTextViewport();

@@ -4,7 +4,8 @@
 
 #include "screen/keyboard.h"
 
-// Opens the display and the keyboard; false when no display can be had.
+// Opens the display and the keyboard; false, after one line on standard error that says how to get a
+// display, when none can be had.
 bool PlatformStart(int argc, char** argv);
 // Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
 // Called while waiting for a key between empty polls: lets the platform sleep until something happens.
@@ -15,6 +16,11 @@ void PlatformBeep();
 bool PlatformKeyboardRedirected();
 // Called after the editor has written a file: the web page keeps its folder in the browser's storage.
 void PlatformFileWritten();
+// The fatal report's brief pause before it waits for a key: keys pressed meanwhile are then discarded.
+void PlatformPause();
+// True once for a close request of the window (its close button) not yet taken. Asked by the command
+// loop while it waits for a command, which takes it as "q", and by the fatal report's key wait.
+bool PlatformTakeCloseRequest();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
 // Shows the picture, returns the display to what it was and ends the program with the status.

@@ -22,6 +22,7 @@ struct ReplaySession {
   std::vector<ScriptItem> Items;
   std::size_t Next = 0;
   std::string ScreenFile, TextFile, LogFile;
+  bool Console = false;  // keys count as typed at a console: the fatal report waits for one
 };
 
 ReplaySession Session;
@@ -114,12 +115,16 @@ bool LoadScript(std::string_view script, std::string& error) {
 bool PlatformStart(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "--console") {
+      Session.Console = true;
+      continue;
+    }
     std::string* target = option == "--screen" ? &Session.ScreenFile
                           : option == "--text" ? &Session.TextFile
                           : option == "--log"  ? &Session.LogFile
                                                : nullptr;
     if (!target || i + 1 == argc) {
-      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] < SCRIPT\n");
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] [--console] < SCRIPT\n");
       std::exit(64);
     }
     *target = argv[++i];
@@ -149,7 +154,12 @@ void PlatformIdle() {}
 
 void PlatformBeep() {}
 
-bool PlatformKeyboardRedirected() { return true; }
+bool PlatformKeyboardRedirected() { return !Session.Console; }
+
+// A script has no time: what it types comes after the pause.
+void PlatformPause() {}
+
+bool PlatformTakeCloseRequest() { return false; }
 
 void PlatformFileWritten() {}
 

@@ -38,6 +38,9 @@ KeyQueue Keys;
 // keys) must not arrive a second time as a character.
 bool TextWanted = true;
 
+// A close request of the window, held until the editor takes it (see PlatformTakeCloseRequest).
+bool CloseHeld = false;
+
 ShownPicture Shown;
 long long LastLook = 0, LastPresent = 0;  // microseconds
 long long PresentCost = 0;                 // microseconds the last present took
@@ -99,8 +102,8 @@ void HandleEvent(const SDL_Event& event) {
       HandleText(event.text.text);
       break;
     case SDL_QUIT:
-      // Closing the window is the quit command, which asks first when the drawing is modified.
-      PushKey(Keys, 'q');
+      if (CloseHeld) PlatformBeep();
+      CloseHeld = true;
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindowStaleAfter(event)) Shown.Stale = true;
@@ -191,7 +194,8 @@ bool PlatformStart(int argc, char** argv) {
   (void)argc;
   (void)argv;
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
-    std::fprintf(stderr, "boxshape: no display found (%s)\n", SDL_GetError());
+    std::fputs("boxshape: no display found; start it in a desktop session, over \"ssh -X\", or under Xvfb "
+               "(xvfb-run -a boxshape)\n", stderr);
     CloseSdlWindow(View);
     return false;
   }
@@ -236,6 +240,18 @@ void PlatformBeep() {
 bool PlatformKeyboardRedirected() { return View.Window == nullptr; }
 
 void PlatformFileWritten() {}
+
+void PlatformPause() {
+  constexpr long long PauseMicroseconds = 500000;
+  long long start = NowMicroseconds();
+  while (View.Window && NowMicroseconds() - start < PauseMicroseconds) PlatformIdle();
+}
+
+bool PlatformTakeCloseRequest() {
+  bool held = CloseHeld;
+  CloseHeld = false;
+  return held;
+}
 
 bool PlatformRunCommand(const std::string& line) {
   size_t space = line.find(' ');

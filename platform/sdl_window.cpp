@@ -29,17 +29,29 @@ void ChooseWindowSize(int* width, int* height) {
   }
 }
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 }  // namespace
 
 bool OpenSdlWindow(SdlWindow& window, const char* title, int pictureWidth, int pictureHeight) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp two-colour pixels when stretched
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  bool driverChosen = chosen && *chosen;
+  if (!driverChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return false;
+  }
+  // Probing for Wayland where there is none prints a warning of its own.
+  if (!driverChosen && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   // Without a display SDL falls back to an invisible window that no key can ever reach.
   const char* driver = SDL_GetCurrentVideoDriver();
   bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (invisible && !(chosen && *chosen)) {
+  if (invisible && !driverChosen) {
     SDL_SetError("only the %s video driver is available", driver);
     return false;
   }

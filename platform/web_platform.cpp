@@ -136,6 +136,17 @@ void PlatformBeep() { BeepInPage(); }
 
 bool PlatformKeyboardRedirected() { return false; }
 
+void PlatformPause() {
+  constexpr double PauseMilliseconds = 500;
+  ShowPictureIfChanged();
+  double start = emscripten_get_now();
+  for (double waited = 0; waited < PauseMilliseconds; waited = emscripten_get_now() - start)
+    WaitInPage(PauseMilliseconds - waited);
+}
+
+// A page has no close request to hold: closing its tab ends it at once.
+bool PlatformTakeCloseRequest() { return false; }
+
 void PlatformFileWritten() { KeepPageFiles(); }
 
 bool PlatformRunCommand(const std::string& line) {

@@ -62,8 +62,11 @@ void PlaceCursorAfterLine(const LineEditor& line) {
 
 bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
+// A character typed now would be added, not written over one.
+bool TypingLengthens(const LineEditor& line) { return line.Insert || line.Cursor == line.Text.size(); }
+
 void TypeCharacter(LineEditor& line, char character) {
-  bool lengthens = line.Insert || line.Cursor == line.Text.size();
+  bool lengthens = TypingLengthens(line);
   if (lengthens && line.Text.size() >= MaxLineLength) {
     PlatformBeep();
     return;
@@ -95,7 +98,7 @@ bool EditLine(LineEditor& line, Key key) {
       return false;
     case KeyTab:
       do TypeCharacter(line, ' ');
-      while (line.Cursor % 8 != 0 && line.Text.size() < MaxLineLength);
+      while (line.Cursor % 8 != 0 && !(TypingLengthens(line) && line.Text.size() >= MaxLineLength));
       return false;
     case CtrlKey('c'):
     case BreakKey:

@@ -81,8 +81,8 @@ std::string FormatField(float value, int integerPlaces, int decimalPlaces, bool 
   int before = integerPlaces - 1;
   if (before + decimalPlaces == 0) before = 1;  // a lone "#" still shows one digit
   const Digits16 r = RoundSignificant(magnitude, before + decimalPlaces);
-  const std::string after = hasPoint ? "." + r.digits.substr(before) : "";
-  return "%" + std::string(negative ? "-" : " ") + r.digits.substr(0, before) + after +
+  // The point stands in the exponent form even in a field that has none.
+  return "%" + std::string(negative ? "-" : " ") + r.digits.substr(0, before) + "." + r.digits.substr(before) +
          ExponentSuffix(r.exponent - before + 1);
 }
 

@@ -1,11 +1,29 @@
 // The command loop: one key, one command, then the status line.
+#include <cmath>
+
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "files/param_file.h"
 #include "ifs/param_table.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
 namespace {
+
+constexpr Key KeyUndo = CtrlKey('z');
+constexpr Key KeyRedo = CtrlKey('y');
+
+// The next command key. A close request of the window waits for this moment, so that it never types
+// into a line or answers a dialog, and then comes as "q".
+Key WaitCommandKey() {
+  for (;;) {
+    if (PlatformTakeCloseRequest()) return 'q';
+    Key key = PollKey();
+    if (key != NoKey) return LowerCaseKey(key);
+    PlatformIdle();
+  }
+}
 
 // Quit asks first when the drawing has changed; returns whether the loop ends.
 bool ConfirmQuit() { return !EditorState.Modified || AskYesNo(); }
@@ -39,9 +57,34 @@ bool Dispatch(Key key) {
     case 'q': return ConfirmQuit();
     case 'x': NewDrawing(); break;
     case 'z': ToggleZoom(); break;
+    case KeyUndo: UndoChange(); break;
+    case KeyRedo: RedoChange(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;
   }
+  return false;
+}
+
+bool CornersFinite() {
+  for (int box = 1; box <= BoxTable.BoxCount; ++box)
+    for (int corner = UL; corner <= LL; ++corner)
+      if (!std::isfinite(BoxTable.CornerX[box][corner]) || !std::isfinite(BoxTable.CornerY[box][corner]))
+        return false;
+  return true;
+}
+
+// Steps and typed numbers may be as large as a float holds, so any command that moves corners can
+// overflow. Such a command is undone whole: the boxes, the state and the screen stay as they were.
+bool DispatchInRange(Key key) {
+  const BoxTableRecord boxes = BoxTable;
+  const EditorStateRecord state = EditorState;
+  const DisplayState screen = Screen;
+  bool quit = Dispatch(key);
+  if (CornersFinite()) return quit;
+  BoxTable = boxes;
+  EditorState = state;
+  Screen = screen;
+  ShowMessage("Can't move: the box would leave the number range.");
   return false;
 }
 
@@ -50,9 +93,12 @@ bool Dispatch(Key key) {
 void CommandLoop() {
   for (;;) {
     ShowPrompt("Enter command: ");
-    Key key = WaitKey();
+    Key key = WaitCommandKey();
     if (EditorState.MessageShown) ClearMessage();
-    bool quit = Dispatch(key);
+    DrawingSnapshot before = TakeSnapshot();
+    bool quit = DispatchInRange(key);
+    // Undo and redo step through the history themselves; every other command may add a step to it.
+    if (key != KeyUndo && key != KeyRedo) RecordChange(before);
     if (!EditorState.MessageShown) ShowStatus();
     if (quit) return;
   }

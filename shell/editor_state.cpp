@@ -1,13 +1,19 @@
 // The editor state and start-up.
 #include "shell/editor_state.h"
 
+#include <csignal>
+
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "screen/screen.h"
 
 EditorStateRecord EditorState;
 const char* const HelpDirectory = BOXSHAPE_HELP_DIRECTORY;
 
 void StartUp() {
+  // A write beyond the file-size limit then fails with EFBIG, and the save says "Disk full", instead of
+  // the signal ending the editor with the drawing unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   ScreenMode(GraphicsMode);
   std::copy(NormalWindow, NormalWindow + 4, EditorState.WorldWindow);
   EditorState.ZoomedOut = false;
@@ -20,5 +26,6 @@ void StartUp() {
   EditorState.MessageShown = false;
   InsertBox();
   EditorState.Modified = false;  // the untouched first box is no change
+  StartHistory();
   ShowStatus();
 }

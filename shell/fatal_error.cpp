@@ -11,10 +11,15 @@ namespace {
 [[noreturn]] void EndReport() {
   NewLine();
   if (!PlatformKeyboardRedirected()) {
+    PrintText(Spaces(ScreenWidth));  // the empty line, blank also where the row held text before
+    NewLine();
     PrintText("Hit any key to return to system");
-    while (PollKey() != NoKey) {  // keys typed before the report do not count
+    PlatformPause();
+    // Keys and close requests from before the report or its pause do not count.
+    while (PollKey() != NoKey) {
     }
-    WaitKey();
+    PlatformTakeCloseRequest();
+    while (PollKey() == NoKey && !PlatformTakeCloseRequest()) PlatformIdle();
     NewLine();
   }
   PlatformFinish(1);

@@ -3,7 +3,7 @@
 #include "shell/editor_state.h"
 
 int main(int argc, char** argv) {
-  if (!PlatformStart(argc, argv)) FatalError("Illegal function call");
+  if (!PlatformStart(argc, argv)) return 1;
   StartUp();
   CommandLoop();
   PlatformFinish(0);

@@ -247,4 +247,28 @@ TEST(Rotation, AngleOfCoversAllNineSignCases) {
   EXPECT_EQ(DegreesToRadians(180), PI);
 }
 
+// Steps and typed numbers as large as a float holds: every command that moves corners would overflow
+// here, and is refused with nothing changed: the picture, the saved maps, the modified flag.
+TEST(BoxCommands, AMoveBeyondTheNumberRangeIsRefusedAndChangesNothing) {
+  const std::string refused = "Can't move: the box would leave the number range.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"esd-3e38<Enter>i", "<Right>"},  // doubling a negative step reaches minus infinity
+      {"esr3e38<Enter>", "l"},
+      {"esr3e38<Enter>", "r"},
+      {"", "er3e38<Enter>"},
+      {"ep3e38,0<Enter>", "ep-3e38,0<Enter>"},
+      // Corner 1 at -3e38 and corner 2 at 3e38: the top edge is longer than a float holds.
+      {"esd1.5e38<Enter><Home><Home><Left><PgUp><PgUp><Right><Home><PgUp>", "v"},
+      {"ep3e38,0<Enter><Ins>ep-3e38,0<Enter>", "a-<Home><Enter>+<Home><Enter>"},
+  };
+  for (const auto& [before, command] : cases) {
+    EXPECT_EQ(RunReplay(before + command).Row2, refused + std::string(80 - refused.size(), ' ')) << command;
+    ReplayResult with = RunReplay(before + command + "pf<Enter>");
+    ReplayResult without = RunReplay(before + "pf<Enter>");
+    EXPECT_TRUE(with.Pixels == without.Pixels) << command;
+    EXPECT_EQ(with.File("f"), without.File("f")) << command;
+    EXPECT_EQ(RunReplay(before + command + "q").ExitStatus, RunReplay(before + "q").ExitStatus) << command;
+  }
+}
+
 }  // namespace

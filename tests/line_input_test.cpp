@@ -53,8 +53,20 @@ TEST(LineInput, TheEditedLineGivesItsTextValue) {
 }
 
 TEST(LineEditor, TheLineHoldsAtMost255Characters) {
-  Type(std::string(300, 'x') + "<Home><Ins>y<Enter>");
-  EXPECT_EQ(ReadLine(false), std::string(255, 'x'));
+  const std::string full(255, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(300, 'x') + "<Home><Ins>y", full},
+      // A Tab that only writes over characters is not held back by the limit.
+      {full + "<Home>x<Tab>", "x" + std::string(7, ' ') + std::string(247, 'x')},
+      {full + "<Home>x<Ins><Tab>", full},
+      // Quoted, so that the value keeps its blanks.
+      {"\"" + std::string(249, 'x') + "<Tab>", std::string(249, 'x') + std::string(5, ' ')},
+      {"\"" + std::string(251, 'x') + "<Home><Right><Ins><Tab>", "   " + std::string(251, 'x')},
+  };
+  for (const auto& [script, expected] : cases) {
+    Type(script + "<Enter>");
+    EXPECT_EQ(ReadLine(false), expected) << script.substr(250);
+  }
 }
 
 TEST(LineInput, NumberValues) {

@@ -80,8 +80,10 @@ const PictureCase kPictureCases[] = {
     {"#.###", 1e7f, "% .100E+08"},
     {"#.###", -1e7f, "%-.100E+08"},
     {"##.#", 9999999.0f, "% 1.0E+07"},  // the carry moves the exponent
-    {"###", 1e8f, "% 10E+07"},
-    {"#", 1e6f, "% 1E+06"},
+    {"###", 12345678.0f, "% 12.E+06"},
+    {"###", 1e8f, "% 10.E+07"},
+    {"###", -12345678.0f, "%-12.E+06"},
+    {"#", 1e6f, "% 1.E+06"},  // a lone "#" still shows one digit
 };
 
 TEST(PictureFormatTest, WritesEachField) {

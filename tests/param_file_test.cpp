@@ -1,8 +1,13 @@
 // Saving and loading the parameter file through the editor, failures included.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/replay_session.h"
@@ -18,6 +23,44 @@ std::string Repeat(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;
   return all;
+}
+
+struct stat LinkStatus(const ReplayResult& run, const std::string& name) {
+  struct stat status{};
+  lstat((run.Folder + "/" + name).c_str(), &status);
+  return status;
+}
+
+bool NoTemporaryFileLeft(const ReplayResult& run) {
+  return std::system(("test -z \"$(ls -A '" + run.Folder + "' | grep boxshape-save)\"").c_str()) == 0;
+}
+
+// A listening socket of the test's own, for the driver's folder to link to: the shell cannot make one.
+struct SocketFile {
+  std::string Folder;
+  std::string Path;
+  int Socket = -1;
+  SocketFile() {
+    char folderTemplate[] = "/tmp/boxshape-socket-XXXXXX";
+    Folder = mkdtemp(folderTemplate);
+    Path = Folder + "/socket";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    Path.copy(address.sun_path, sizeof address.sun_path - 1);
+    Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(Socket, 1);
+  }
+  ~SocketFile() {
+    close(Socket);
+    unlink(Path.c_str());
+    rmdir(Folder.c_str());
+  }
+};
+
+// Put before the driver: root loses its power to write into a folder that denies writing, as any user has.
+std::string WithoutOverride() {
+  return geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
 }
 
 TEST(Save, WritesTheFileByteForByte) {
@@ -55,6 +98,74 @@ struct FailureCase {
   std::string message;
 };
 
+TEST(Save, ANewFileTakesThePermissionsTheUmaskLeaves) {
+  const std::pair<const char*, mode_t> cases[] = {{"022", 0644}, {"077", 0600}, {"002", 0664}};
+  for (const auto& [mask, mode] : cases) {
+    // A new name, and the missing file a dangling link names.
+    ReplayResult run = RunReplay("pnew<Enter>plink<Enter>", {}, std::string("umask ") + mask + "; ln -s made link;");
+    EXPECT_EQ(LinkStatus(run, "new").st_mode & 07777, mode) << mask;
+    EXPECT_EQ(LinkStatus(run, "made").st_mode & 07777, mode) << mask;
+  }
+}
+
+TEST(Save, NeverReplacesNorOpensWhatIsNotAPlainFile) {
+  SocketFile socket;
+  const std::pair<const char*, mode_t> cases[] = {{"fifo", S_IFIFO}, {"socket", S_IFSOCK}, {"sub", S_IFDIR}};
+  for (const auto& [name, type] : cases) {
+    ReplayResult run = RunReplay(std::string("p") + name + "<Enter>", {{"sub/keep", "x"}},
+                                 "mkfifo fifo; ln -s '" + socket.Path + "' socket;");
+    EXPECT_EQ(Trimmed(run.Row2), "Path/File access error") << name;
+    struct stat status{};
+    stat((run.Folder + "/" + name).c_str(), &status);
+    EXPECT_EQ(status.st_mode & S_IFMT, type) << name;
+    EXPECT_TRUE(NoTemporaryFileLeft(run)) << name;
+  }
+}
+
+TEST(Save, ThroughADanglingLinkCreatesTheFileItNames) {
+  const struct {
+    const char* links;
+    const char* saved;  // where the file must appear
+  } cases[] = {
+      {"ln -s made link;", "made"},
+      {"ln -s sub/made link;", "sub/made"},
+      {"ln -s ../made sub/link; ln -s sub/link link;", "made"},
+      {"ln -s \"$PWD/made\" link;", "made"},
+  };
+  for (const auto& c : cases) {
+    ReplayResult run = RunReplay("plink<Enter>", {{"sub/keep", "x"}}, c.links);
+    EXPECT_EQ(run.File(c.saved), UnitSquareFile) << c.links;
+    EXPECT_TRUE(S_ISLNK(LinkStatus(run, "link").st_mode)) << c.links;
+  }
+  const FailureCase failures[] = {
+      {"ln -s nowhere/made link;", "Path not found"},
+      {"ln -s link link;", "Path/File access error"},
+  };
+  for (const FailureCase& c : failures) {
+    ReplayResult run = RunReplay("plink<Enter>", {}, c.script);
+    EXPECT_EQ(Trimmed(run.Row2), c.message) << c.script;
+    EXPECT_TRUE(S_ISLNK(LinkStatus(run, "link").st_mode)) << c.script;
+  }
+}
+
+TEST(Save, WritesInPlaceWhereReplacingWouldPartLinksOrCannotBeDone) {
+  // Every hard link of the file sees the new contents.
+  ReplayResult linked = RunReplay("pkept<Enter>", {{"kept", "old"}}, "ln kept other;");
+  EXPECT_EQ(linked.File("other"), UnitSquareFile);
+  EXPECT_EQ(LinkStatus(linked, "kept").st_ino, LinkStatus(linked, "other").st_ino);
+  EXPECT_EQ(LinkStatus(linked, "kept").st_nlink, 2u);
+
+  // A writable file in a folder that takes no new file; a read-only file there stays as it was.
+  ReplayResult folder = RunReplay("pro/file<Enter>", {{"ro/file", "old"}}, "chmod 555 ro; " + WithoutOverride());
+  ReplayResult locked =
+      RunReplay("pro/file<Enter>", {{"ro/file", "old"}}, "chmod 444 ro/file; chmod 555 ro; " + WithoutOverride());
+  for (const ReplayResult* run : {&folder, &locked}) chmod((run->Folder + "/ro").c_str(), 0755);
+  EXPECT_EQ(folder.File("ro/file"), UnitSquareFile);
+  EXPECT_EQ(folder.Row2, StatusRow(" 1", "0.250", " 90", " 0.000", " 1.000"));
+  EXPECT_EQ(Trimmed(locked.Row2), "Path/File access error");
+  EXPECT_EQ(locked.File("ro/file"), "old");
+}
+
 TEST(Save, AFailureIsAMessageAndKeepsTheDrawingModified) {
   const FailureCase cases[] = {
       {"<Ins>p<Enter>", "Bad file name or number"},
@@ -69,13 +180,27 @@ TEST(Save, AFailureIsAMessageAndKeepsTheDrawingModified) {
   }
 }
 
-TEST(Save, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
-  // 1451 bytes do not fit under a limit of two 512-byte blocks.
-  ReplayResult run = RunReplay(Repeat("<Ins>", 19) + "pbox.txt<Enter>", {{"box.txt", UnitSquareFile}},
-                               "trap '' XFSZ; ulimit -f 2;");
-  EXPECT_EQ(Trimmed(run.Row2), "Disk full");
-  EXPECT_EQ(run.File("box.txt"), UnitSquareFile);
-  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + run.Folder + "' | grep boxshape-save)\"").c_str()), 0);
+TEST(Save, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesTheOldFileWhole) {
+  // The driver starts with the signal at its default, as a shell gives it, whatever this process has set.
+  struct sigaction atDefault{}, before{};
+  atDefault.sa_handler = SIG_DFL;
+  sigaction(SIGXFSZ, &atDefault, &before);
+  // 1451 bytes do not fit under a limit of two 512-byte blocks; a new file, a replaced one, and one
+  // written in place because it has a second link.
+  const std::string twenty = Repeat("<Ins>", 19);
+  ReplayResult fresh = RunReplay(twenty + "pnew.txt<Enter>", {}, "ulimit -f 2;");
+  ReplayResult replaced = RunReplay(twenty + "pbox.txt<Enter>", {{"box.txt", UnitSquareFile}}, "ulimit -f 2;");
+  ReplayResult inPlace =
+      RunReplay(twenty + "pbox.txt<Enter>", {{"box.txt", UnitSquareFile}}, "ln box.txt other.txt; ulimit -f 2;");
+  sigaction(SIGXFSZ, &before, nullptr);
+  for (const ReplayResult* run : {&fresh, &replaced, &inPlace}) {
+    EXPECT_EQ(run->ExitStatus, 2);  // the script ran to its end
+    EXPECT_EQ(Trimmed(run->Row2), "Disk full");
+    EXPECT_TRUE(NoTemporaryFileLeft(*run));
+  }
+  EXPECT_EQ(LinkStatus(fresh, "new.txt").st_mode, 0u);
+  EXPECT_EQ(replaced.File("box.txt"), UnitSquareFile);
+  EXPECT_EQ(inPlace.File("other.txt"), UnitSquareFile);
 }
 
 const std::string QuarterTurnLine = "   0.00000  -0.50000   0.50000   0.00000   0.50000   0.00000   1.00000";
@@ -102,6 +227,22 @@ TEST(Load, RebuildsTheBoxesFromTheirMaps) {
   EXPECT_EQ(wide.File("out.ifs"), wide.File("in.ifs"));
 }
 
+TEST(Load, ReadsOnlyAsFarAsTheDrawingGoes) {
+  // What follows the drawing is never looked at, however much there is.
+  ReplayResult run = RunReplay("gin.ifs<Enter>", {{"in.ifs", UnitSquareFile + std::string(3 << 20, 'x')}});
+  EXPECT_EQ(run.Row2, StatusRow(" 1", "0.250", " 90", " 0.000", " 1.000"));
+  // The drawing must be whole within the first MiB: one that ends there loads, one a byte longer does not.
+  const std::size_t MiB = 1 << 20;
+  const std::string atLimit = " 1 \r\n 0 \r\n" + std::string(MiB - 10 - 15, ' ') + "1 0 0 1.5 0 0 1";
+  const std::string beyond = " 1 \r\n 0 \r\n" + std::string(MiB - 10 - 15, ' ') + "1 0 0 1.5 0 0 10";
+  ASSERT_EQ(atLimit.size(), MiB);
+  EXPECT_EQ(RunReplay("gin.ifs<Enter>", {{"in.ifs", atLimit}}).Row2, StatusRow(" 1", "0.250", " 90", " 0.000", " 1.500"));
+  EXPECT_EQ(Trimmed(RunReplay("gin.ifs<Enter>", {{"in.ifs", beyond}}).Row2), "Can't load: the file is too large.");
+  // A corner whose exact sum rounds to the largest float is still a number: corner 3 at the range's edge.
+  ReplayResult edge = RunReplay("gin.ifs<Enter>", {{"in.ifs", "1 0 3.4028235e38 -1e31 0 1 1e31 0 1"}});
+  EXPECT_EQ(edge.Row2, StatusRow(" 1", "0.250", " 90", " 0.000", " 1.000"));
+}
+
 TEST(Load, AsksFirstWhenTheDrawingChanged) {
   ReplayResult no = RunReplay("<Ins>gn<Enter>", {{"in.ifs", UnitSquareFile}});
   EXPECT_EQ(no.Row2, StatusRow(" 2", "0.250", " 90", " 0.000", " 1.000"));
@@ -119,6 +260,12 @@ TEST(Load, AFailureIsAMessageAndLeavesTheDrawingAsItWas) {
       {"zero.ifs<Enter>", "Can't load: the file must hold 1 to 20 boxes."},
       {"many.ifs<Enter>", "Can't load: the file must hold 1 to 20 boxes."},
       {"huge.ifs<Enter>", "Can't load: a number in the file is out of range."},
+      {"corner.ifs<Enter>", "Can't load: a number in the file is out of range."},
+      {"fifo<Enter>", "Path/File access error"},
+      {"socket<Enter>", "Path/File access error"},
+      {"device<Enter>", "Path/File access error"},
+      {"loop<Enter>", "Path/File access error"},
+      {"large.ifs<Enter>", "Can't load: the file is too large."},
   };
   const std::map<std::string, std::string> files = {
       {"sub/keep", "x"},
@@ -126,19 +273,24 @@ TEST(Load, AFailureIsAMessageAndLeavesTheDrawingAsItWas) {
       {"zero.ifs", " 0 \r\n 0 \r\n"},
       {"many.ifs", " 21 \r\n 0 \r\n"},
       {"huge.ifs", " 1 \r\n 0 \r\n 1e39 0 0 1 0 0 1\r\n"},
+      {"corner.ifs", " 1 \r\n 0 \r\n 3e38 0 0 1 3e38 0 1\r\n"},  // every number a float, corner 3 beyond them
+      // The drawing only begins after the first MiB.
+      {"large.ifs", " 1 \r\n 0 \r\n" + std::string(1 << 20, ' ') + UnitSquareFile.substr(10)},
   };
+  SocketFile socket;
+  const std::string specials = "mkfifo fifo; ln -s '" + socket.Path + "' socket; ln -s /dev/null device; ln -s loop loop;";
   // Two boxes with corners 1 and 2 selected: after a failed load the drawing and the selection stay.
   const std::string drawing = "<Ins><Right><Home><PgUp>";
   const std::string before = drawing + "gy<Enter>";
   ReplayResult untouched = RunReplay(drawing + "b", files);
   for (const FailureCase& c : cases) {
-    ReplayResult run = RunReplay(before + c.script, files);
+    ReplayResult run = RunReplay(before + c.script, files, specials);
     EXPECT_EQ(Trimmed(run.Row2), c.message) << c.script;
-    ReplayResult after = RunReplay(before + c.script + "b", files);
+    ReplayResult after = RunReplay(before + c.script + "b", files, specials);
     EXPECT_EQ(after.Pixels.size(), untouched.Pixels.size());
     EXPECT_TRUE(std::equal(after.Pixels.begin() + 16 * 80, after.Pixels.end(), untouched.Pixels.begin() + 16 * 80))
         << c.script;
-    EXPECT_EQ(Trimmed(RunReplay(before + c.script + "q").Row1), "Are you sure?") << c.script;
+    EXPECT_EQ(Trimmed(RunReplay(before + c.script + "q", files, specials).Row1), "Are you sure?") << c.script;
   }
 }
 

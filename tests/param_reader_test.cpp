@@ -143,6 +143,22 @@ TEST(ReadParamText, ReadsTheLargestDrawing) {
   for (int i = 1; i <= MaxBoxes; ++i) EXPECT_EQ(contents.Params[i][6], static_cast<float>(i)) << "box " << i;
 }
 
+TEST(ReadParamText, BuildsEachBoxAsTheImageOfTheUnitSquare) {
+  // Corner 2 is rounded once from the exact sum a + b + e: through a float sum it would come out as 1.
+  const float tiny = 5.9604645e-08f;  // 2^-24
+  ParamFileContents contents{};
+  ASSERT_EQ(ReadParamText(" 2 \r\n 0 \r\n" + TurnedLine + "\r\n 1 5.9604645e-08 0 1 5.9604645e-08 0 1", contents), "");
+  const float turnedX[5] = {0, 0.0f, 0.0f, 0.5f, 0.5f}, turnedY[5] = {0, 0.0f, 0.5f, 0.5f, 0.0f};
+  const float tinyX[5] = {0, 2 * tiny, 1.00000012f, 1.0f, tiny}, tinyY[5] = {0, 1.0f, 1.0f, 0.0f, 0.0f};
+  for (int corner = 1; corner <= 4; ++corner) {
+    SCOPED_TRACE(corner);
+    EXPECT_EQ(contents.CornerX[1][corner], turnedX[corner]);
+    EXPECT_EQ(contents.CornerY[1][corner], turnedY[corner]);
+    EXPECT_EQ(contents.CornerX[2][corner], tinyX[corner]);
+    EXPECT_EQ(contents.CornerY[2][corner], tinyY[corner]);
+  }
+}
+
 struct RefusedCase {
   const char* Name;
   std::string Text;
@@ -185,6 +201,10 @@ TEST(ReadParamText, RefusesTextThatHoldsNoDrawing) {
       {"many digits", Header1 + "1 0 0 1 0 " + std::string(40, '9') + " 1", OutOfRange},
       {"just above the largest float", Header1 + "1 0 0 1 0 0 3.4028236E38", OutOfRange},
       {"huge number before a short box", Header1 + "1e39 0 0", OutOfRange},
+      {"corner 3 beyond the floats", Header1 + "3e38 0 0 1 3e38 0 1", OutOfRange},
+      {"corner 1 beyond the floats", Header1 + "1 0 0 -3e38 0 -3e38 1", OutOfRange},
+      {"only corner 2 beyond the floats", Header1 + "2e38 2e38 0 1 0 0 1", OutOfRange},
+      {"a corner of the second box", " 2 \r\n 0 \r\n" + UnitLine + "\r\n 1 0 0 1e32 0 3.4028235E38 1\r\n", OutOfRange},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -195,6 +215,40 @@ TEST(ReadParamText, RefusesTextThatHoldsNoDrawing) {
     EXPECT_EQ(ReadParamText(c.Text, contents), c.Message);
     EXPECT_EQ(std::memcmp(&contents, &before, sizeof contents), 0);
   }
+}
+
+// LoadParams reads a file a piece at a time: the start of a text must give the whole text's result, or
+// ask for more.
+TEST(ReadParamText, TheStartOfATextGivesTheWholeResultOrAsksForMore) {
+  const std::string texts[] = {
+      WorkedExample,
+      " 2 \r\n 0 \r\n" + UnitLine + "\r\n" + TurnedLine,
+      "1,0,0,-0.5,0.5,0,0.5,0,1.5e1",
+      "1 0 1 0 0 1 0 0  \r\n1",
+      Header1 + " %1234.50000   0.00000 %-100.00000   1.00000 % 12.34568E+06 %-12.34568E+06   1.00000\r\n",
+      Header1 + "1 0 0 1 0 0 1\x1a" + "5",
+      " 21 \r\n 0 \r\n",
+      Header1 + "1 0 0 1e39 0 0 1",
+      Header1 + "3e38 0 0 1 3e38 0 1",
+      Header1 + "1 0 0 1 0 0",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ParamFileContents whole{};
+    const std::string wholeResult = ReadParamText(text, whole);
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      ParamFileContents start{};
+      const std::string result = ReadParamText(std::string_view(text).substr(0, length), start, false);
+      if (result == PastEndOfFileMessage) continue;
+      ASSERT_EQ(result, wholeResult) << "first " << length << " bytes";
+      ASSERT_EQ(std::memcmp(&start, &whole, sizeof start), 0) << "first " << length << " bytes";
+    }
+  }
+  // A number that runs to the end of the start read so far may go on: "1.5e1" is not yet read as 1.
+  ParamFileContents contents{};
+  EXPECT_EQ(ReadParamText("1,0,0,-0.5,0.5,0,0.5,0,1", contents, false), PastEndOfFileMessage);
+  EXPECT_EQ(ReadParamText("1,0,0,-0.5,0.5,0,0.5,0,% ", contents, false), PastEndOfFileMessage);
+  EXPECT_EQ(ReadParamText("1,0,0,-0.5,0.5,0,0.5,0,1\r", contents, false), "");
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ int ReplayResult::LitCount() const {
 std::string ReplayResult::File(const std::string& name) const { return ReadAll(Folder + "/" + name); }
 
 ReplayResult RunReplay(const std::string& script, const std::map<std::string, std::string>& files,
-                       const std::string& prefix) {
+                       const std::string& prefix, const std::string& options) {
   static RunFolders folders;
   ReplayResult result;
   result.Folder = folders.Next();
   for (const auto& [name, bytes] : files) WriteAll(result.Folder + "/" + name, bytes);
   WriteAll(result.Folder + "/script", script);
   std::string command = "cd '" + result.Folder + "' && " + prefix + " '" BOXSHAPE_REPLAY
-                        "' --screen screen.pbm --text text.txt --log log.txt < script";
+                        "' --screen screen.pbm --text text.txt --log log.txt " + options + " < script";
   int status = std::system(command.c_str());
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::string text = ReadAll(result.Folder + "/text.txt");

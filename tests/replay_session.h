@@ -18,9 +18,9 @@ struct ReplayResult {
 };
 
 // files: name and bytes of files put in the folder before the run. prefix runs before the driver in
-// the same shell, for example "ulimit -f 1;".
+// the same shell, for example "ulimit -f 1;". options go to the driver, for example "--console".
 ReplayResult RunReplay(const std::string& script, const std::map<std::string, std::string>& files = {},
-                       const std::string& prefix = "");
+                       const std::string& prefix = "", const std::string& options = "");
 
 // The status line text expected for the given values, as the editor shows it (80 characters).
 std::string StatusRow(const std::string& box, const std::string& pos, const std::string& rot,

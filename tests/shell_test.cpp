@@ -82,4 +82,41 @@ TEST(Shell, BreakWhileTypingEndsWithTheFatalReport) {
   EXPECT_EQ(RunReplay("<Ins>qye<C-Break>").ExitStatus, 1);
 }
 
+TEST(Shell, AtAConsoleTheFatalReportWaitsForAFreshKey) {
+  const std::string hitAnyKey = Row("Hit any key to return to system");
+  struct ReportCase {
+    const char* script;
+    int exitStatus;
+    std::string row1, row2;
+  };
+  const ReportCase cases[] = {
+      // The message line, an empty line, then the key wait: the message has scrolled above row 1.
+      {"<Ins>qye<C-c>", 2, Row(""), hitAnyKey},
+      // Keys typed before the report are discarded, so the script runs out at the wait.
+      {"<Ins>qye<C-c>abc", 2, Row(""), hitAnyKey},
+      {"<Ins>qye<C-c>abc<wait 1>k", 1, hitAnyKey, Row("")},
+  };
+  for (const ReportCase& c : cases) {
+    ReplayResult run = RunReplay(c.script, {}, "", "--console");
+    EXPECT_EQ(run.ExitStatus, c.exitStatus) << c.script;
+    EXPECT_EQ(run.Row1, c.row1) << c.script;
+    EXPECT_EQ(run.Row2, c.row2) << c.script;
+  }
+}
+
+// The README's first five minutes, key for key: two boxes, saved, and loaded again in a new session.
+TEST(Shell, TheFirstFiveMinutesOfTheReadmeWork) {
+  const std::string build = "z<Home><PgUp>ep-0.5,0.5<Enter><PgUp><PgDn>ep0,1<Enter>c<End><Esc>lep1,0<Enter>";
+  ReplayResult saved = RunReplay(build + "pdragon.box<Enter>q");
+  EXPECT_EQ(saved.ExitStatus, 0);  // saved, so quitting asks nothing
+  const std::string file = saved.File("dragon.box");
+  EXPECT_EQ(file,
+            " 2 \r\n 0 \r\n"
+            "   0.50000  -0.50000   0.50000   0.50000   0.00000   0.00000   0.50000\r\n"
+            "  -0.50000  -0.50000   0.50000  -0.50000   1.00000   0.00000   1.00000\r\n");
+  ReplayResult loaded = RunReplay("gdragon.box<Enter>pagain.box<Enter>q", {{"dragon.box", file}});
+  EXPECT_EQ(loaded.ExitStatus, 0);
+  EXPECT_EQ(loaded.File("again.box"), file);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Drives the SDL window with real key events and checks its picture against the scripted driver's screen.
+# Drives the SDL window with real key events and close requests, and checks its picture against the
+# scripted driver's screen.
 # Run under an X server, e.g.: xvfb-run -a -s "-screen 0 1280x1024x24" tests/window_test.sh BOXSHAPE REPLAY
 set -u
 
@@ -7,28 +8,28 @@ set -u
 source "$(dirname "$0")/window_lib.sh"
 start_window_test "window test" boxshape-window "$@"
 
-# The session's expected screen, from the scripted driver.
-printf '%s' '<Ins><Home><End><Right><Right><Right>b' >"$WORK/script"
-(cd "$WORK" && timeout 20 "$REPLAY_PROGRAM" --screen "$WORK/replay.pbm" <"$WORK/script" >/dev/null 2>&1)
-[ -s "$WORK/replay.pbm" ] || fail "the scripted driver wrote no screen"
-# In the PBM a set bit is black; negated it is white, like a lit pixel in the window.
-convert "$WORK/replay.pbm" -negate -colorspace gray -depth 8 "gray:$WORK/replay.gray" ||
-  fail "cannot read the scripted screen"
+# expected_screen NAME SCRIPT: the scripted driver's screen after SCRIPT, as $WORK/NAME.gray.
+expected_screen() {
+  printf '%s' "$2" >"$WORK/$1.script"
+  (cd "$WORK" && timeout 20 "$REPLAY_PROGRAM" --screen "$WORK/$1.pbm" <"$WORK/$1.script" >/dev/null 2>&1)
+  [ -s "$WORK/$1.pbm" ] || fail "the scripted driver wrote no screen for $2"
+  # In the PBM a set bit is black; negated it is white, like a lit pixel in the window.
+  convert "$WORK/$1.pbm" -negate -colorspace gray -depth 8 "gray:$WORK/$1.gray" ||
+    fail "cannot read the scripted screen for $2"
+}
 
-# The editor writes any files into its working folder; keep that folder private.
-cd "$WORK" || fail "cannot enter $WORK"
-"$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
-EDITOR_PID=$!
+# Starts the editor in the private folder, where it writes any files, and waits for its window.
+start_editor() {
+  cd "$WORK" || fail "cannot enter $WORK"
+  "$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
+  EDITOR_PID=$!
+  WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
+  focus "$WINDOW"
+  sleep 0.2
+}
 
-WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
-focus "$WINDOW"
-sleep 0.2
-
-# Ins adds a second box, Home and End select corners 1 and 4, Right drags them, b redraws.
-xdotool key --delay 60 Insert Home End Right Right Right b
-sleep 1.0
-
-# Screenshots the window and checks that its picture is the scripted screen, letterboxed to 4:3.
+# check_window LABEL NAME: the window's picture must be the scripted screen NAME, letterboxed to 4:3.
+# The text rows must agree but for the line editor's cursor mark, which only the window draws.
 check_window() {
   local label=$1 bars
   screenshot "$WINDOW" "$WORK/window.png" || fail "$label: screenshot failed"
@@ -50,22 +51,28 @@ lit_window = sum(1 for v in window if v > 127)
 lit_replay = sum(1 for v in replay if v > 127)
 both = sum(1 for a, b in zip(window, replay) if a > 127 and b > 127)
 agree = sum(1 for a, b in zip(window, replay) if (a > 127) == (b > 127))
-print("lit pixels: window %d, scripted %d, both %d; agreement %.3f%%"
-      % (lit_window, lit_replay, both, agree / 1280.0))
+text_differ = sum(1 for a, b in zip(window[:16 * 640], replay[:16 * 640]) if (a > 127) != (b > 127))
+print("lit pixels: window %d, scripted %d, both %d; agreement %.3f%%; text rows differ in %d"
+      % (lit_window, lit_replay, both, agree / 1280.0, text_differ))
 if lit_replay < 500:
     print("the scripted screen is nearly empty")
     sys.exit(1)
-if agree < 0.998 * 128000 or both < 0.97 * lit_replay or both < 0.97 * lit_window:
-    sys.exit(1)' "$WORK/window.gray" "$WORK/replay.gray" ||
+if agree < 0.998 * 128000 or both < 0.97 * lit_replay or both < 0.97 * lit_window or text_differ > 8:
+    sys.exit(1)' "$WORK/window.gray" "$WORK/$2.gray" ||
     fail "$label: the window does not show the scripted screen"
 }
 
-check_window "initial window"
+expected_screen edit '<Ins><Home><End><Right><Right><Right>b'
+start_editor
+# Ins adds a second box, Home and End select corners 1 and 4, Right drags them, b redraws.
+xdotool key --delay 60 Insert Home End Right Right Right b
+sleep 1.0
+check_window "initial window" edit
 
 # A window of another shape keeps the picture's proportions, with bars above and below.
 resize_window "$WINDOW" 1000 960
 sleep 1.0
-check_window "resized window"
+check_window "resized window" edit
 
 # The session modified the drawing, so quitting asks first.
 xdotool key --delay 60 q
@@ -73,5 +80,42 @@ sleep 0.3
 xdotool type --delay 60 y
 xdotool key Return
 expect_editor_quits "q, y, Enter"
+
+# A close request while a line is typed waits for the next command and then quits as "q" does; a
+# second one meanwhile only beeps. The typed position, the question and the answer show that no "q"
+# reached the line and that the second request was not kept.
+expected_screen moved '<Ins>ep0.5,0.5<Enter>'
+expected_screen asked '<Ins>ep0.5,0.5<Enter>q'
+expected_screen answered '<Ins>ep0.5,0.5<Enter>qn<Enter>'
+start_editor
+xdotool key --delay 60 Insert e p
+xdotool type --delay 60 '0.5,0.5'
+close_request "$WINDOW" || fail "cannot send a close request"
+sleep 0.3
+close_request "$WINDOW" || fail "cannot send a second close request"
+sleep 0.3
+xdotool key Return
+sleep 0.5
+check_window "close request after the typed line" asked
+xdotool type --delay 60 n
+xdotool key Return
+sleep 0.5
+check_window "no second question" answered
+close_request "$WINDOW" || fail "cannot send a close request"
+sleep 0.5
+check_window "close request at the command prompt" asked
+xdotool type --delay 60 y
+xdotool key Return
+expect_editor_quits "a close request, y, Enter"
+
+# Saved, the drawing quits without a question: the file has the name as typed.
+start_editor
+xdotool key --delay 60 Insert p
+xdotool type --delay 60 'abc'
+close_request "$WINDOW" || fail "cannot send a close request"
+sleep 0.3
+xdotool key Return
+expect_editor_quits "a close request while a file name was typed, Enter"
+if [ ! -s "$WORK/abc" ] || [ -e "$WORK/abcq" ]; then fail "the file name was not kept as typed: $(ls "$WORK")"; fi
 
 echo "PASS: window test"

@@ -1,0 +1,24 @@
+// The platform of a program that uses the editor's core without a display or a keyboard (boxshape-render).
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+bool PlatformStart(int, char**) { return true; }
+
+Key PlatformNextKey() { return NoKey; }
+
+void PlatformIdle() {}
+
+void PlatformBeep() {}
+
+bool PlatformKeyboardRedirected() { return true; }
+
+void PlatformPause() {}
+
+bool PlatformTakeCloseRequest() { return false; }
+
+void PlatformFileWritten() {}
+
+bool PlatformRunCommand(const std::string&) { return false; }
+
+void PlatformFinish(int status) { std::exit(status); }

@@ -1,0 +1,48 @@
+// The chaos game for pictures: many points on several threads, a visit count for every pixel.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "render/map_system.h"
+
+// Set by the Ctrl-C handler; the workers stop at the end of their current block.
+extern std::atomic<bool> StopRequested;
+
+// A world rectangle, X1 < X2 and Y1 < Y2, y pointing up.
+struct Window {
+  double X1, Y1, X2, Y2;
+};
+
+struct Bounds {
+  double XMin, YMin, XMax, YMax;
+  bool Finite;  // false when the orbit runs off to infinity
+};
+
+// Called before a fitted render and by --info: the orbit's extent over a short single-thread run.
+Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                   std::uint64_t seed);
+// The bounds with a 5 % margin, widened on one axis to the picture's aspect.
+Window FitWindow(const Bounds& bounds, int width, int height);
+
+// In maps mode a count holds the visits in its low 24 bits and the last map that landed there on top.
+constexpr std::uint32_t VisitBits = 0xFFFFFFu;
+constexpr int MapShift = 24;
+
+struct ChaosJob {
+  std::vector<AffineMap> Maps;
+  std::vector<double> Probabilities;  // one a map, summing to 1
+  Window View;
+  int Width, Height;                  // pixels of the count buffer
+  long long Points;
+  std::uint64_t Seed;
+  int Threads;
+  bool ByMap;                          // keep the map of each pixel (maps mode)
+  bool ShowProgress;                   // a progress bar on standard error
+};
+
+// Bytes the job's count buffers take.
+double ChaosBufferBytes(const ChaosJob& job);
+// Plays the job into counts (Width x Height, row 0 on top). The same job gives the same counts on every
+// run. False when StopRequested ended it early. Throws std::bad_alloc when the buffers do not fit.
+bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts);

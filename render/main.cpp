@@ -1,0 +1,423 @@
+// boxshape-render: the attractor of a parameter file as a PNG at any size, and --info, --convert.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <thread>
+
+#include "boxes/box_table.h"
+#include "ifs/param_table.h"
+#include "render/chaos.h"
+#include "render/info.h"
+#include "render/interchange.h"
+#include "render/map_system.h"
+#include "render/picture.h"
+#include "screen/screen.h"
+#include "shell/editor_state.h"
+
+namespace {
+
+constexpr int MaxSide = 16384;
+constexpr int LikeEditorWidth = 640;
+constexpr int LikeEditorHeight = 200;
+const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
+const char* const SettingsKey = "boxshape-render settings";
+const char* const InputKey = "boxshape-render input";
+
+struct Options {
+  std::string Input;
+  std::string Output;
+  std::string Size = "1920x1080";
+  std::string WindowText;
+  long long Points = 0;
+  double Density = 100;
+  std::string Mode = "density";
+  double Gamma = 1;
+  int Supersample = 1;
+  bool Invert = false;
+  std::string Palette = PaletteNames().front();
+  std::uint64_t Seed = 1;
+  int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::string Name;
+  bool Info = false;
+  bool Convert = false;
+  bool LikeEditor = false;
+  bool Wide = false;
+  std::string FromPng;
+};
+
+// The temporary file beside the output while it is written; removed by every failure.
+struct PendingOutput {
+  std::string Target;
+  std::string Temporary;
+  std::FILE* File = nullptr;
+};
+PendingOutput Pending;
+
+void DiscardPending() {
+  if (Pending.File) std::fclose(Pending.File);
+  if (!Pending.Temporary.empty()) unlink(Pending.Temporary.c_str());
+  Pending = PendingOutput{};
+}
+
+[[noreturn]] void Fail(int status, const std::string& message) {
+  DiscardPending();
+  std::fprintf(stderr, "boxshape-render: %s\n", message.c_str());
+  std::exit(status);
+}
+
+constexpr int UsageStatus = 2;
+constexpr int FailureStatus = 1;
+constexpr int InterruptedStatus = 130;
+
+void OnInterrupt(int) { StopRequested.store(true); }
+
+[[noreturn]] void Interrupted() {
+  DiscardPending();
+  std::fprintf(stderr, "\nboxshape-render: interrupted, nothing written\n");
+  std::exit(InterruptedStatus);
+}
+
+void DefineOptions(CLI::App& app, Options& o) {
+  app.add_option("INPUT", o.Input, "parameter file of the editor, or IFS sets \"name { a b c d e f p ... }\"; - reads standard input");
+  app.add_option("-o,--output", o.Output, "the PNG to write (with --convert: .ifs for the interchange form, else the editor's form)");
+  app.add_option("--size", o.Size, "picture size WxH, each side 1 to 16384")->capture_default_str();
+  app.add_option("--window", o.WindowText, "world window X1,Y1,X2,Y2 (default: the attractor's bounds, 5 % margin, aspect kept)");
+  auto* points = app.add_option("--points", o.Points, "number of points");
+  auto* density = app.add_option("--density", o.Density, "points per output pixel")->capture_default_str();
+  points->excludes(density);
+  app.add_option("--mode", o.Mode, "dots (1-bit), density (grey) or maps (colour by map)")
+      ->check(CLI::IsMember({"dots", "density", "maps"}))->capture_default_str();
+  app.add_option("--gamma", o.Gamma, "gamma of the density and maps shading")->check(CLI::Range(0.05, 20.0))->capture_default_str();
+  app.add_option("--supersample", o.Supersample, "render K x K larger and average down")->check(CLI::Range(1, 8))->capture_default_str();
+  app.add_flag("--invert", o.Invert, "dark on light");
+  app.add_option("--palette", o.Palette, "colours of the maps mode")->check(CLI::IsMember(PaletteNames()))->capture_default_str();
+  app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
+  app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first)");
+  auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
+  auto* convert = app.add_flag("--convert", o.Convert, "write INPUT in the other file form to --output");
+  auto* like = app.add_flag("--like-editor", o.LikeEditor, "the 640 x 200 picture the editor's \"f\" plots, with --points points");
+  app.add_flag("--wide", o.Wide, "with --like-editor: the editor's zoomed-out window")->needs(like);
+  auto* fromPng = app.add_option("--from-png", o.FromPng, "render again from the settings a PNG of boxshape-render carries");
+  info->excludes(convert)->excludes(like)->excludes(fromPng);
+  convert->excludes(like)->excludes(fromPng);
+  for (const char* option : {"--size", "--window", "--density", "--mode", "--gamma", "--supersample", "--palette"}) {
+    like->excludes(app.get_option(option));
+  }
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+// Settings a picture carries, as the command-line words that give them again.
+std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bool pointsGiven, long long points) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  auto add = [&](const std::string& option, const std::string& value) { settings.emplace_back(option, value); };
+  if (!o.Name.empty()) add("--name", o.Name);
+  if (o.LikeEditor) {
+    add("--like-editor", "");
+    if (o.Wide) add("--wide", "");
+  } else {
+    add("--size", o.Size);
+    if (!o.WindowText.empty()) add("--window", o.WindowText);
+    add("--mode", o.Mode);
+    add("--gamma", Number(o.Gamma));
+    add("--supersample", std::to_string(o.Supersample));
+    add("--palette", o.Palette);
+    add("--seed", std::to_string(o.Seed));
+    add("--threads", std::to_string(o.Threads));
+  }
+  // --like-editor takes no --density: its count is stored as points.
+  if (pointsGiven || o.LikeEditor) add("--points", std::to_string(points));
+  else add("--density", Number(o.Density));
+  if (o.Invert) add("--invert", "");
+  return settings;
+}
+
+std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::string text;
+  for (const auto& setting : settings) text += setting.first + (setting.second.empty() ? "" : " " + setting.second) + "\n";
+  return text;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    return !std::cin.bad();
+  }
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  text.assign(std::istreambuf_iterator<char>(file), {});
+  return !file.bad();
+}
+
+std::string InputText(const std::string& path) {
+  std::string text;
+  if (!ReadFile(path, text)) Fail(FailureStatus, (path == "-" ? "standard input" : path) + ": " + std::strerror(errno));
+  return text;
+}
+
+MapSystem ReadSystem(const std::string& text, const std::string& origin, const std::string& name) {
+  try {
+    return ReadMapSystem(text, origin, name);
+  } catch (const InputError& error) {
+    Fail(FailureStatus, error.Message);
+  }
+}
+
+// Opens a temporary file beside the target, so that an unwritable place is found before any work.
+void OpenPending(const std::string& target) {
+  if (target.empty()) Fail(UsageStatus, "no output file: give -o OUTPUT");
+  struct stat status;
+  if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(FailureStatus, target + ": is a directory");
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  Pending.Target = target;
+  Pending.Temporary = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
+  int descriptor = mkstemp(Pending.Temporary.data());
+  if (descriptor < 0) {
+    int error = errno;
+    Pending.Temporary.clear();
+    Fail(FailureStatus, target + ": cannot be written: " + std::strerror(error));
+  }
+  fchmod(descriptor, 0666 & ~umask(umask(0)));
+  Pending.File = fdopen(descriptor, "wb");
+}
+
+void CommitPending() {
+  std::FILE* file = Pending.File;
+  Pending.File = nullptr;
+  bool failed = std::fflush(file) != 0 || std::ferror(file) || fsync(fileno(file)) != 0;
+  failed = std::fclose(file) != 0 || failed;
+  if (failed || rename(Pending.Temporary.c_str(), Pending.Target.c_str()) != 0) {
+    Fail(FailureStatus, Pending.Target + ": cannot be written: " + std::strerror(errno));
+  }
+  Pending = PendingOutput{};
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  char x = 0, extra = 0;
+  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X');
+}
+
+Window ParseWindow(const std::string& text) {
+  Window w{};
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &w.X1, &w.Y1, &w.X2, &w.Y2, &extra) != 4 ||
+      !std::isfinite(w.X1 + w.Y1 + w.X2 + w.Y2) || w.X1 == w.X2 || w.Y1 == w.Y2) {
+    Fail(UsageStatus, "--window " + text + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
+  }
+  return {std::min(w.X1, w.X2), std::min(w.Y1, w.Y2), std::max(w.X1, w.X2), std::max(w.Y1, w.Y2)};
+}
+
+double AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  double kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return kib * 1024;
+    meminfo.ignore(1 << 10, '\n');
+  }
+  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+}
+
+int RunInfo(const MapSystem& system, const Options& o) {
+  std::fputs(InfoReport(system, o.Seed).c_str(), stdout);
+  return 0;
+}
+
+int RunConvert(const MapSystem& system, const Options& o) {
+  const std::string& out = o.Output;
+  bool toInterchange = out.size() >= 4 && out.compare(out.size() - 4, 4, ".ifs") == 0;
+  std::string text;
+  if (toInterchange) {
+    text = InterchangeText(system);
+  } else {
+    if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) {
+      Fail(FailureStatus, "the set has " + std::to_string(system.Maps.size()) + " maps; the editor's form holds at most " +
+                              std::to_string(MaxBoxes) + ": nothing written");
+    }
+    for (const AffineMap& m : system.Maps) {
+      for (double v : {m.A, m.B, m.C, m.D, m.E, m.F}) {
+        if (!(v > -99.999995 && v < 999.999995)) {
+          Fail(FailureStatus, "a coefficient of " + Number(v) +
+                                  " does not fit the editor's fields (-99.99999 to 999.99999): nothing written");
+        }
+      }
+    }
+    text = EditorText(system);
+  }
+  OpenPending(out);
+  std::fwrite(text.data(), 1, text.size(), Pending.File);
+  CommitPending();
+  if (!toInterchange) {
+    std::fprintf(stderr, "boxshape-render: %s holds the probabilities as cumulative ones; the editor derives them "
+                         "again from the areas of the boxes when it plots\n", out.c_str());
+  }
+  return 0;
+}
+
+int RunLikeEditor(const MapSystem& system, const Options& o, long long points, const TextChunks& text) {
+  if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) {
+    Fail(FailureStatus, "--like-editor: the set has " + std::to_string(system.Maps.size()) + " maps; the editor holds at most " +
+                            std::to_string(MaxBoxes));
+  }
+  OpenPending(o.Output);
+  StartUp();
+  if (o.Wide) ToggleZoom();
+  if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
+  PlotAttractorPoints(points);
+  if (StopRequested.load()) Interrupted();
+  std::string error = WriteBitsPng(Pending.File, Screen.Pixels, LikeEditorWidth, LikeEditorHeight, o.Invert, text);
+  if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
+  CommitPending();
+  return 0;
+}
+
+int RunRender(const MapSystem& system, const Options& o, int width, int height, long long points, const TextChunks& text) {
+  ChaosJob job{system.Maps, RenderProbabilities(system), {}, width * o.Supersample, height * o.Supersample,
+               points, o.Seed, o.Threads, o.Mode == "maps", isatty(STDERR_FILENO) == 1};
+  if (!o.WindowText.empty()) {
+    job.View = ParseWindow(o.WindowText);
+  } else {
+    Bounds bounds = OrbitBounds(job.Maps, job.Probabilities, o.Seed);
+    if (!bounds.Finite) {
+      Fail(FailureStatus, "the set is not contractive: its orbit runs off to infinity, so no window can be fitted; "
+                          "give one with --window");
+    }
+    job.View = FitWindow(bounds, width, height);
+  }
+  double needed = ChaosBufferBytes(job), available = AvailableMemory();
+  if (needed > available) {
+    Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
+                            std::to_string(job.Threads) + " threads x 4 bytes x " + std::to_string(job.Width) + " x " +
+                            std::to_string(job.Height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
+                            " MiB are free; use a smaller --size, --supersample or fewer --threads");
+  }
+  OpenPending(o.Output);
+  std::vector<std::uint32_t> counts;
+  try {
+    if (!RunChaosGame(job, counts)) Interrupted();
+  } catch (const std::bad_alloc&) {
+    Fail(FailureStatus, "not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads");
+  } catch (const std::system_error& error) {
+    Fail(FailureStatus, std::string("cannot start the threads: ") + error.what());
+  }
+  PictureStyle style{o.Mode == "dots" ? PictureMode::Dots : o.Mode == "maps" ? PictureMode::Maps : PictureMode::Density,
+                     o.Gamma, o.Supersample, o.Invert, o.Palette};
+  std::string error = WriteCountsPng(Pending.File, counts, width, height, style, text);
+  if (StopRequested.load()) Interrupted();
+  if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
+  CommitPending();
+  return 0;
+}
+
+// With --from-png: the stored settings that the command line does not give again, as arguments.
+std::vector<std::string> StoredArguments(const std::string& settings, const CLI::App& given) {
+  std::vector<std::string> arguments;
+  std::istringstream lines(settings);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t space = line.find(' ');
+    std::string option = line.substr(0, space);
+    if (option.rfind("--", 0) != 0 || !given.get_option_no_throw(option)) continue;
+    bool overridden = given.count(option) > 0 || (option == "--points" && given.count("--density") > 0) ||
+                      (option == "--density" && given.count("--points") > 0);
+    if (overridden) continue;
+    arguments.push_back(option);
+    if (space != std::string::npos) arguments.push_back(line.substr(space + 1));
+  }
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  auto app = std::make_unique<CLI::App>(Description, "boxshape-render");
+  DefineOptions(*app, o);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app->exit(error) == 0 ? 0 : UsageStatus;
+  }
+
+  std::string inputText;
+  std::string origin = o.Input == "-" ? "standard input" : o.Input;
+  if (!o.FromPng.empty()) {
+    if (!o.Input.empty()) Fail(UsageStatus, "--from-png takes its input from the picture: give no INPUT");
+    TextChunks stored;
+    std::string error = ReadPngText(o.FromPng, stored);
+    if (!error.empty()) Fail(FailureStatus, o.FromPng + ": " + error);
+    std::string settings;
+    bool found = false;
+    for (const auto& chunk : stored) {
+      if (chunk.first == SettingsKey) settings = chunk.second;
+      if (chunk.first == InputKey) inputText = chunk.second, found = true;
+    }
+    if (!found) Fail(FailureStatus, o.FromPng + ": carries no settings of boxshape-render");
+    std::vector<std::string> words{argv[0]};
+    for (const std::string& word : StoredArguments(settings, *app)) words.push_back(word);
+    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    // The command line's own options come last and so win over the stored ones they repeat.
+    o = Options{};
+    app = std::make_unique<CLI::App>(Description, "boxshape-render");
+    DefineOptions(*app, o);
+    try {
+      app->parse(static_cast<int>(arguments.size()), arguments.data());
+    } catch (const CLI::ParseError& error) {
+      app->exit(error);
+      return UsageStatus;
+    }
+    origin = o.FromPng;
+  } else {
+    if (o.Input.empty()) Fail(UsageStatus, "no input file given (see --help)");
+    inputText = InputText(o.Input);
+  }
+
+  int width = 0, height = 0;
+  if (o.LikeEditor) {
+    width = LikeEditorWidth, height = LikeEditorHeight;
+  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
+    Fail(UsageStatus, "--size " + o.Size + ": give WxH with each side from 1 to " + std::to_string(MaxSide));
+  }
+  bool pointsGiven = app->count("--points") > 0;
+  if (pointsGiven && o.Points < 1) Fail(UsageStatus, "--points must be at least 1");
+  if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
+  constexpr double MostPoints = 1e15;  // about three months at a hundred million a second
+  if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
+  long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
+  if (points < 1) points = 1;
+
+  const MapSystem system = ReadSystem(inputText, origin, o.Name);
+  if (o.Info) return RunInfo(system, o);
+  if (o.Convert) return RunConvert(system, o);
+
+  std::signal(SIGINT, OnInterrupt);
+  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
+  if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
+  return RunRender(system, o, width, height, points, text);
+}

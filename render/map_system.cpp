@@ -1,0 +1,97 @@
+// The editor's form of a map set, read and written through the editor's own code, and the choice of form.
+#include "render/map_system.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "boxes/box_table.h"
+#include "files/param_file.h"
+#include "files/param_reader.h"
+#include "ifs/param_table.h"
+#include "render/interchange.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+MapSystem ReadEditorForm(const std::string& text, const std::string& origin) {
+  static ParamFileContents contents;
+  std::string refusal = ReadParamText(text, contents);
+  if (!refusal.empty()) throw InputError{origin + ": " + refusal};
+  MapSystem system{"", InputForm::Editor, {}};
+  float before = 0;
+  for (int box = 1; box <= contents.BoxCount; ++box) {
+    const float* p = contents.Params[box];
+    system.Maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], std::max(0.0f, p[7] - before)});
+    before = std::max(before, p[7]);
+  }
+  return system;
+}
+
+}  // namespace
+
+MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name) {
+  if (text.find('{') != std::string::npos) return ReadInterchange(text, origin, name);
+  std::size_t first = 0;
+  while (first < text.size() && IsSpace(text[first])) ++first;
+  if (!name.empty()) throw InputError{origin + ": --name applies only to a file of named sets"};
+  if (first < text.size() && (std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '+' ||
+                              text[first] == '-' || text[first] == '.')) {
+    return ReadEditorForm(text, origin);
+  }
+  if (first >= text.size()) throw InputError{origin + ": the file is empty"};
+  throw InputError{origin + ":" + TextPosition(text, first) +
+                   ": neither a boxshape parameter file nor IFS sets of the form \"name { a b c d e f p ... }\""};
+}
+
+bool LoadIntoEditor(const MapSystem& system) {
+  static ParamFileContents contents;
+  contents.BoxCount = static_cast<int>(system.Maps.size());
+  for (int box = 1; box <= contents.BoxCount; ++box) {
+    const AffineMap& m = system.Maps[box - 1];
+    float* p = contents.Params[box];
+    p[1] = static_cast<float>(m.A), p[2] = static_cast<float>(m.B), p[3] = static_cast<float>(m.C);
+    p[4] = static_cast<float>(m.D), p[5] = static_cast<float>(m.E), p[6] = static_cast<float>(m.F);
+    if (!BuildCorners(p, contents.CornerX[box], contents.CornerY[box])) return false;
+  }
+  SetBoxesFromMaps(contents);
+  return true;
+}
+
+std::string EditorText(const MapSystem& system) {
+  LoadIntoEditor(system);  // the caller keeps every coefficient within the file's fields
+  double total = 0, sum = 0;
+  for (const AffineMap& m : system.Maps) total += m.P;
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    sum += system.Maps[box - 1].P;
+    double reached = total > 0 ? sum / total : static_cast<double>(box) / BoxTable.BoxCount;
+    ParamTable[box][7] = box == BoxTable.BoxCount ? 1.0f : static_cast<float>(reached);
+  }
+  return ParamFileText();
+}
+
+std::vector<double> EditorProbabilities(const MapSystem& system) {
+  if (!LoadIntoEditor(system)) return {};
+  DeriveParams();
+  std::vector<double> shares;
+  float before = 0;
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    float reached = std::min(ParamTable[box][7], 1.0f);  // the search never passes the 1 of the last box
+    shares.push_back(std::max(0.0f, reached - before));
+    before = std::max(before, reached);
+  }
+  return shares;
+}
+
+std::vector<double> RenderProbabilities(const MapSystem& system) {
+  std::vector<double> shares;
+  if (system.Form == InputForm::Editor) {
+    shares = EditorProbabilities(system);
+  } else {
+    for (const AffineMap& m : system.Maps) shares.push_back(m.P);
+  }
+  double total = 0;
+  for (double share : shares) total += share;
+  for (double& share : shares) share /= total;
+  return shares;
+}

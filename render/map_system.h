@@ -1,0 +1,43 @@
+// The maps boxshape-render works on, read from either file form; the editor's form written.
+#pragma once
+#include <string>
+#include <vector>
+
+// x' = A x + B y + E, y' = C x + D y + F, chosen with weight P.
+struct AffineMap {
+  double A, B, C, D, E, F, P;
+};
+
+enum class InputForm { Editor, Interchange };
+
+struct MapSystem {
+  std::string Name;
+  InputForm Form;
+  std::vector<AffineMap> Maps;  // for the editor's form, P is the file's P7 less the one before
+};
+
+// Why an input cannot be used, as one line naming the file (and line and column where there is one).
+struct InputError {
+  std::string Message;
+};
+
+// The form is recognised from the text: a "{" anywhere means the interchange form, a number first the
+// editor's; anything else is neither. A set
+// of the interchange form is chosen by name, the first one when name is empty. `origin` names the file
+// in messages. Throws InputError.
+MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name);
+
+// The editor's parameter file: the weights as cumulative probabilities, the last exactly 1. At most
+// MaxBoxes maps; the caller checks.
+std::string EditorText(const MapSystem& system);
+
+// Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients.
+// At most MaxBoxes maps; the caller checks. False, with the tables as they were, when a corner would lie
+// beyond the floats.
+bool LoadIntoEditor(const MapSystem& system);
+// The probability of each map as the editor derives it from the areas when it plots, none when a box
+// cannot be built; at most MaxBoxes maps.
+std::vector<double> EditorProbabilities(const MapSystem& system);
+// The set as the editor would plot it: the editor's form gets the editor's probabilities, the
+// interchange form keeps its own, both scaled to sum to 1.
+std::vector<double> RenderProbabilities(const MapSystem& system);

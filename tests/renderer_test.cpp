@@ -1,0 +1,419 @@
+// boxshape-render as a user runs it: both input forms, pictures and their settings, --info, --convert,
+// --like-editor against the editor's screen, the errors; and the examples in the editor.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boxes/box_table.h"
+#include "render/map_system.h"
+#include "tests/replay_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string UnitSquareFile = " 1 \r\n 0 \r\n   1.00000   0.00000   0.00000   1.00000   0.00000   0.00000   1.00000\r\n";
+const std::string SierpinskiFile =
+    " 3 \r\n 0 \r\n"
+    "   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.33333\r\n"
+    "   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   0.66667\r\n"
+    "   0.50000   0.00000   0.00000   0.50000   0.25000   0.50000   1.00000\r\n";
+const std::string TwoSets =
+    "; two sets\n"
+    "square { ; the identity\n  1 0 0 1 0 0 1\n}\n"
+    "halves {\n  0.5 0 0 0.5 0 0 1 ; left\n  0.5 0 0 0.5 0.5 0 3\n}\n";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A fresh folder for one test, removed at its end.
+struct Folder {
+  std::string Path;
+  Folder() {
+    char name[] = "/tmp/boxshape-render-test-XXXXXX";
+    Path = mkdtemp(name);
+  }
+  ~Folder() { fs::remove_all(Path); }
+  void Put(const std::string& name, const std::string& bytes) const { std::ofstream(Path + "/" + name, std::ios::binary) << bytes; }
+  std::string Get(const std::string& name) const { return ReadAll(Path + "/" + name); }
+  bool Has(const std::string& name) const { return fs::exists(Path + "/" + name); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct Outcome {
+  int Status;
+  std::string Out, Err;
+};
+
+Outcome Render(const Folder& folder, const std::string& arguments) {
+  std::string command = "cd '" + folder.Path + "' && '" BOXSHAPE_RENDER "' " + arguments + " >.out 2>.err";
+  int status = std::system(command.c_str());
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.Get(".out"), folder.Get(".err")};
+  fs::remove(folder.Path + "/.out");
+  fs::remove(folder.Path + "/.err");
+  return outcome;
+}
+
+struct Picture {
+  int Width = 0, Height = 0;
+  bool Colour = false;
+  std::vector<png_byte> Pixels;  // 8-bit grey or RGB
+  int BitDepth = 0;
+};
+
+Picture ReadPicture(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  picture.Colour = image.format & PNG_FORMAT_FLAG_COLOR;
+  image.format = picture.Colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+  picture.Pixels.resize(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, picture.Pixels.data(), 0, nullptr);
+  picture.Width = static_cast<int>(image.width);
+  picture.Height = static_cast<int>(image.height);
+  std::string bytes = ReadAll(path);
+  picture.BitDepth = bytes.size() > 24 ? static_cast<unsigned char>(bytes[24]) : 0;  // from IHDR
+  return picture;
+}
+
+std::string ExamplePath(const std::string& name) { return std::string(BOXSHAPE_EXAMPLES) + "/" + name; }
+
+// ---- Reading, in this process ----
+
+TEST(RenderInput, ReadsBothForms) {
+  MapSystem editor = ReadMapSystem(SierpinskiFile, "s", "");
+  EXPECT_EQ(editor.Form, InputForm::Editor);
+  ASSERT_EQ(editor.Maps.size(), 3u);
+  EXPECT_FLOAT_EQ(editor.Maps[2].E, 0.25f);
+  EXPECT_FLOAT_EQ(editor.Maps[2].F, 0.5f);
+  EXPECT_NEAR(editor.Maps[1].P, 0.33334, 1e-6);  // the file's cumulative column, taken apart
+
+  MapSystem first = ReadMapSystem(TwoSets, "t", "");
+  EXPECT_EQ(first.Form, InputForm::Interchange);
+  EXPECT_EQ(first.Name, "square");
+  EXPECT_EQ(first.Maps.size(), 1u);
+  MapSystem named = ReadMapSystem(TwoSets, "t", "halves");
+  ASSERT_EQ(named.Maps.size(), 2u);
+  EXPECT_EQ(named.Maps[1].E, 0.5);
+  EXPECT_EQ(named.Maps[1].P, 3);
+  EXPECT_EQ(RenderProbabilities(named), (std::vector<double>{0.25, 0.75}));
+  // The editor's form is plotted with the shares the editor derives from the areas.
+  MapSystem skewed = ReadMapSystem(" 2 \r\n 0 \r\n 0.5 0 0 0.5 0 0 0.9\r\n 0.5 0 0 0.25 0.5 0 1\r\n", "k", "");
+  std::vector<double> shares = RenderProbabilities(skewed);
+  EXPECT_NEAR(shares[0], 2.0 / 3.0, 1e-6);
+}
+
+TEST(RenderInput, RefusalsNameTheFileLineAndColumn) {
+  const std::string neither = "neither a boxshape parameter file nor IFS sets of the form \"name { a b c d e f p ... }\"";
+  struct Case {
+    std::string Text, Name, Message;
+  };
+  const Case cases[] = {
+      {"a { 1 2 3 }", "", "f:1:11: set \"a\" holds 3 numbers; each map takes seven: a b c d e f p"},
+      {"a {\n 1 x 3 }", "", "f:2:4: \"x\" is not a number"},
+      {"a { 1 0 0 1 0 0 1e999 }", "", "f:1:17: \"1e999\" is out of range"},
+      {"a { 1 0 0 1 0 0 1", "", "f:1:3: set \"a\" has no closing \"}\""},
+      {"a { }", "", "f:1:1: set \"a\" holds no maps"},
+      {"a { 1 0 0 1 0 0 0 }", "", "f:1:1: the probabilities of set \"a\" add up to 0"},
+      {"a { 1 0 0 1 0 0 -1 0 0 0 0 0 0 2 }", "", "f:1:1: set \"a\" has a negative probability"},
+      {"} a {", "", "f:1:1: a \"}\" without its \"{\""},
+      {" { 1 0 0 1 0 0 1 }", "", "f:1:2: a set without a name before its \"{\""},
+      {TwoSets, "leaf", "f: no set named \"leaf\""},
+      {"\n\n  hello", "", "f:3:3: " + neither},
+      {"  \r\n", "", "f: the file is empty"},
+      {SierpinskiFile, "halves", "f: --name applies only to a file of named sets"},
+      {" 0 \r\n 0 \r\n", "", "f: Can't load: the file must hold 1 to 20 boxes."},
+      {" 1 \r\n 0 \r\n 1 0 0", "", "f: Input past end of file"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadMapSystem(c.Text, "f", c.Name);
+      ADD_FAILURE() << "read without a message: " << c.Text;
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.Message, c.Message) << c.Text;
+    }
+  }
+}
+
+// ---- The program ----
+
+TEST(RenderProgram, ErrorsNameTheProblemAndWriteNothing) {
+  struct Case {
+    std::string Arguments;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"missing.box -o out.png", 1, "boxshape-render: missing.box: No such file or directory\n"},
+      {". -o out.png", 1, "boxshape-render: .: Is a directory\n"},
+      {"bad.ifs -o out.png", 1, "boxshape-render: bad.ifs:1:13: \"0.5q\" is not a number\n"},
+      {"empty.ifs -o out.png", 1, "boxshape-render: empty.ifs:1:1: set \"e\" holds no maps\n"},
+      {"grow.ifs -o out.png", 1, "boxshape-render: the set is not contractive: its orbit runs off to infinity, so no window "
+                                 "can be fitted; give one with --window\n"},
+      {"square.box --size 0x10 -o out.png", 2, "boxshape-render: --size 0x10: give WxH with each side from 1 to 16384\n"},
+      {"square.box --size 16385x10 -o out.png", 2, "boxshape-render: --size 16385x10: give WxH with each side from 1 to 16384\n"},
+      {"square.box --size wide -o out.png", 2, "boxshape-render: --size wide: give WxH with each side from 1 to 16384\n"},
+      {"square.box --window 0,0,0,1 -o out.png", 2, "boxshape-render: --window 0,0,0,1: give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2\n"},
+      {"square.box --mode stripes -o out.png", 2, ""},
+      {"square.box --points 5 --density 5 -o out.png", 2, ""},
+      {"square.box", 2, "boxshape-render: no output file: give -o OUTPUT\n"},
+      {"-o out.png", 2, "boxshape-render: no input file given (see --help)\n"},
+      {"square.box -o nowhere/out.png", 1, "boxshape-render: nowhere/out.png: cannot be written: No such file or directory\n"},
+      {"square.box -o .", 1, "boxshape-render: .: is a directory\n"},
+      {"big.ifs --convert -o out.box", 1, "boxshape-render: the set has 21 maps; the editor's form holds at most 20: nothing written\n"},
+      {"big.ifs --like-editor -o out.png", 1, "boxshape-render: --like-editor: the set has 21 maps; the editor holds at most 20\n"},
+      {"sierpinski.box --from-png sierpinski.box -o out.png", 2,
+       "boxshape-render: --from-png takes its input from the picture: give no INPUT\n"},
+      {"--from-png square.box -o out.png", 1, "boxshape-render: square.box: is not a PNG file\n"},
+  };
+  std::string big = "big {\n";
+  for (int i = 0; i < 21; ++i) big += "0.1 0 0 0.1 " + std::to_string(i * 0.04) + " 0 1\n";
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put("bad.ifs", "s { 1 0 0 1 0.5q 0 1 }");
+    folder.Put("empty.ifs", "e { }");
+    folder.Put("grow.ifs", "g { 2 0 0 2 1 1 1 }");
+    folder.Put("square.box", UnitSquareFile);
+    folder.Put("sierpinski.box", SierpinskiFile);
+    folder.Put("big.ifs", big + "}\n");
+    const std::vector<std::string> before = folder.Names();
+    Outcome outcome = Render(folder, c.Arguments);
+    EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;
+    if (!c.Message.empty()) {
+      EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
+    }
+    EXPECT_EQ(folder.Names(), before) << c.Arguments;
+  }
+}
+
+TEST(RenderProgram, BuffersBeyondMemoryAreRefusedBeforeAnyWork) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  Outcome outcome = Render(folder, "s.box --size 16384x16384 --supersample 8 --threads 64 -o out.png");
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_NE(outcome.Err.find("the count buffers need 4194304 MiB (64 threads x 4 bytes x 131072 x 131072)"),
+            std::string::npos) << outcome.Err;
+  EXPECT_FALSE(folder.Has("out.png"));
+}
+
+TEST(RenderProgram, ModesSizeAndInversion) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  struct Case {
+    std::string Options;
+    bool Colour;
+    int Depth;
+    int Background;
+  };
+  const Case cases[] = {
+      {"--mode dots", false, 1, 0},        {"--mode dots --invert", false, 1, 255},
+      {"", false, 8, 0},                   {"--invert --gamma 2", false, 8, 255},
+      {"--mode maps", true, 8, 0},         {"--mode maps --palette fire --invert --supersample 2", true, 8, 255},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Render(folder, "s.box --size 64x48 --density 50 " + c.Options + " -o p.png").Status, 0) << c.Options;
+    Picture picture = ReadPicture(folder.Path + "/p.png");
+    EXPECT_EQ(picture.Width, 64) << c.Options;
+    EXPECT_EQ(picture.Height, 48) << c.Options;
+    EXPECT_EQ(picture.Colour, c.Colour) << c.Options;
+    EXPECT_EQ(picture.BitDepth, c.Depth) << c.Options;
+    EXPECT_EQ(picture.Pixels.at(0), c.Background) << c.Options;  // a corner of the fitted window stays empty
+    int differing = 0;
+    for (png_byte value : picture.Pixels) differing += value != c.Background;
+    EXPECT_GT(differing, 200) << c.Options;
+  }
+}
+
+TEST(RenderProgram, SameSeedAndThreadsGiveTheSameBytes) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  const std::string common = "fern.box --size 200x150 --density 40 --threads 2 ";
+  ASSERT_EQ(Render(folder, common + "--seed 7 -o a.png").Status, 0);
+  ASSERT_EQ(Render(folder, common + "--seed 7 -o b.png").Status, 0);
+  ASSERT_EQ(Render(folder, common + "--seed 8 -o c.png").Status, 0);
+  EXPECT_EQ(folder.Get("a.png"), folder.Get("b.png"));
+  EXPECT_NE(folder.Get("a.png"), folder.Get("c.png"));
+}
+
+TEST(RenderProgram, PictureCarriesItsSettingsToRenderAgain) {
+  Folder folder;
+  folder.Put("sets.ifs", ReadAll(ExamplePath("classic.ifs")));
+  ASSERT_EQ(Render(folder, "sets.ifs --name dragon --size 120x90 --points 300000 --mode maps --palette ocean --gamma 1.5 "
+                           "--seed 3 --threads 2 --window -0.1,0,1.4,1 -o first.png").Status, 0);
+  // The input file is gone: the picture alone is enough.
+  fs::remove(folder.Path + "/sets.ifs");
+  ASSERT_EQ(Render(folder, "--from-png first.png -o again.png").Status, 0);
+  EXPECT_EQ(folder.Get("again.png"), folder.Get("first.png"));
+  // An option on the command line wins over the stored one; the rest stays.
+  folder.Put("sets.ifs", ReadAll(ExamplePath("classic.ifs")));
+  ASSERT_EQ(Render(folder, "--from-png first.png --mode dots -o dots.png").Status, 0);
+  ASSERT_EQ(Render(folder, "sets.ifs --name dragon --size 120x90 --points 300000 --mode dots --palette ocean --gamma 1.5 "
+                           "--seed 3 --threads 2 --window -0.1,0,1.4,1 -o direct.png").Status, 0);
+  ReadPicture(folder.Path + "/direct.png");
+  EXPECT_EQ(ReadPicture(folder.Path + "/dots.png").Pixels, ReadPicture(folder.Path + "/direct.png").Pixels);
+  EXPECT_EQ(ReadPicture(folder.Path + "/dots.png").BitDepth, 1);
+  // --density replaces a stored --points.
+  ASSERT_EQ(Render(folder, "--from-png first.png --density 1 -o sparse.png").Status, 0);
+  EXPECT_NE(folder.Get("sparse.png"), folder.Get("first.png"));
+}
+
+TEST(RenderProgram, ConvertsBothWaysAndBack) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  Outcome toSets = Render(folder, "--convert fern.box -o fern.ifs");
+  ASSERT_EQ(toSets.Status, 0) << toSets.Err;
+  EXPECT_EQ(toSets.Err, "");
+  Outcome back = Render(folder, "--convert fern.ifs -o again.box");
+  ASSERT_EQ(back.Status, 0);
+  EXPECT_EQ(back.Err, "boxshape-render: again.box holds the probabilities as cumulative ones; the editor derives them "
+                      "again from the areas of the boxes when it plots\n");
+  EXPECT_EQ(folder.Get("again.box"), folder.Get("fern.box"));
+
+  folder.Put("halves.ifs", TwoSets);
+  ASSERT_EQ(Render(folder, "--convert halves.ifs --name halves -o halves.box").Status, 0);
+  EXPECT_EQ(folder.Get("halves.box"), " 2 \r\n 0 \r\n"
+                                      "   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.25000\r\n"
+                                      "   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   1.00000\r\n");
+  ASSERT_EQ(Render(folder, "--convert halves.box -o halves.ifs").Status, 0);
+  MapSystem round = ReadMapSystem(folder.Get("halves.ifs"), "halves.ifs", "");
+  MapSystem original = ReadMapSystem(TwoSets, "t", "halves");
+  ASSERT_EQ(round.Maps.size(), 2u);
+  EXPECT_EQ(RenderProbabilities(round), RenderProbabilities(original));
+  EXPECT_EQ(round.Maps[1].E, 0.5);
+}
+
+TEST(RenderProgram, InfoFigures) {
+  Folder folder;
+  folder.Put("square.box", UnitSquareFile);
+  folder.Put("sierpinski.box", SierpinskiFile);
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  Outcome square = Render(folder, "--info square.box");
+  ASSERT_EQ(square.Status, 0);
+  EXPECT_NE(square.Out.find("  1    1.00000    0.00000    0.00000    1.00000    0.00000    0.00000      1.00000      1.00000   1.00000        1.00000\n"),
+            std::string::npos) << square.Out;
+  EXPECT_NE(square.Out.find("contractive: no, map 1 has contraction factor 1.00000\n"), std::string::npos);
+  EXPECT_NE(square.Out.find("dimension: none, the set is not contractive\n"), std::string::npos);
+
+  Outcome sierpinski = Render(folder, "--info sierpinski.box");
+  EXPECT_NE(sierpinski.Out.find("      0.25000      0.50000   0.33333        0.33333\n"), std::string::npos) << sierpinski.Out;
+  EXPECT_NE(sierpinski.Out.find("contractive: yes, every contraction factor is below 1 (largest 0.50000)\n"), std::string::npos);
+  EXPECT_NE(sierpinski.Out.find("dimension: 1.58496 (similarity dimension"), std::string::npos);  // log 3 / log 2
+  EXPECT_NE(sierpinski.Out.find("bounds: x from 0"), std::string::npos);
+
+  Outcome fern = Render(folder, "--info fern.box");
+  EXPECT_NE(fern.Out.find("boxshape parameter file, 4 maps\n"), std::string::npos) << fern.Out;
+  EXPECT_NE(fern.Out.find("(largest 0.85000)"), std::string::npos) << fern.Out;
+  std::size_t estimate = fern.Out.find("dimension: about ");
+  ASSERT_NE(estimate, std::string::npos) << fern.Out;
+  double dimension = std::stod(fern.Out.substr(estimate + 17));
+  EXPECT_GT(dimension, 1.6);
+  EXPECT_LT(dimension, 2.0);
+  EXPECT_NE(fern.Out.find("(an estimate from box counting"), std::string::npos);
+}
+
+// The editor's screen after "g", "f" and N - 1 quiet polls: N points.
+TEST(RenderProgram, LikeEditorIsTheEditorsScreenPixelForPixel) {
+  for (const std::string name : {"fern.box", "dragon.box"}) {
+    for (bool wide : {false, true}) {
+      const long long points = 40000;
+      const std::string file = ReadAll(ExamplePath(name));
+      ReplayResult editor = RunReplay(std::string(wide ? "z" : "") + "g" + name + "<Enter>f<wait " + std::to_string(points - 1) + ">",
+                                      {{name, file}});
+      ASSERT_EQ(editor.Pixels.size(), 16000u);
+      Folder folder;
+      folder.Put(name, file);
+      ASSERT_EQ(Render(folder, name + " --like-editor --points " + std::to_string(points) + (wide ? " --wide" : "") + " -o e.png").Status, 0);
+      Picture picture = ReadPicture(folder.Path + "/e.png");
+      ASSERT_EQ(picture.Width, 640);
+      ASSERT_EQ(picture.Height, 200);
+      int differing = 0, lit = 0;
+      for (int row = 0; row < 200; ++row) {
+        for (int column = 0; column < 640; ++column) {
+          bool shown = picture.Pixels[row * 640 + column] > 127;
+          differing += shown != editor.Lit(column, row);
+          lit += shown;
+          if (row < 16) {
+            EXPECT_FALSE(shown);
+          }
+        }
+      }
+      EXPECT_EQ(differing, 0) << name << (wide ? " wide" : "");
+      EXPECT_GT(lit, 1000) << name;
+    }
+  }
+}
+
+TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.Path.c_str()) != 0) _exit(99);
+    std::freopen("/dev/null", "w", stderr);
+    execl(BOXSHAPE_RENDER, BOXSHAPE_RENDER, "s.box", "--size", "2000x2000", "--density", "100000", "--threads", "1",
+          "-o", "out.png", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Wait until the temporary output exists: the render has begun.
+  bool started = false;
+  for (int i = 0; i < 2000 && !started; ++i) {
+    for (const std::string& name : folder.Names()) started = started || name.rfind(".out.png.", 0) == 0;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(started);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.box"});
+}
+
+// ---- The examples ----
+
+TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(BOXSHAPE_EXAMPLES)) {
+    if (entry.path().extension() != ".box") continue;
+    ++count;
+    const std::string name = entry.path().filename();
+    const std::string file = ReadAll(entry.path());
+    MapSystem system = ReadMapSystem(file, name, "");
+    ReplayResult run = RunReplay("g" + name + "<Enter>", {{name, file}});
+    std::string boxes = std::to_string(system.Maps.size());
+    EXPECT_EQ(run.Row2.substr(0, 6), "Box " + std::string(boxes.size() < 2 ? " " : "") + boxes) << name << ": " << run.Row2;
+    ASSERT_TRUE(LoadIntoEditor(system)) << name;
+    for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+      for (int corner = 1; corner <= 4; ++corner) {
+        EXPECT_GE(BoxTable.CornerX[box][corner], 0.0f) << name << " box " << box;
+        EXPECT_LE(BoxTable.CornerX[box][corner], 1.333333f) << name << " box " << box;
+        EXPECT_GE(BoxTable.CornerY[box][corner], 0.0f) << name << " box " << box;
+        EXPECT_LE(BoxTable.CornerY[box][corner], 1.0f) << name << " box " << box;
+      }
+    }
+  }
+  EXPECT_GE(count, 11);
+}
+
+}  // namespace

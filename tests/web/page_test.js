@@ -4,9 +4,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { serveSite, launchChromium, openEditor, press, settle, canvasBits, openFromComputer } from './page_driver.js';
 
 const [siteFolder, replayProgram] = process.argv.slice(2).map((path) => resolve(path));
@@ -205,6 +206,24 @@ test('without the browser\'s storage the page says so and the editor still saves
   await press(page, [...TypicalKeys, 'p', ...'kept', 'Enter', 'x', 'g', ...'kept', 'Enter']);
   assert.ok((await canvasBits(page)).equals(replay(`${TypicalScript}pkept<Enter>xgkept<Enter>`).bits));
   assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)), ['kept']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the example drawings are listed, load with "g" and cannot be overwritten', async () => {
+  const examples = join(dirname(fileURLToPath(import.meta.url)), '../../examples');
+  const names = readdirSync(examples).sort();
+  const { page, problems } = await freshPage();
+  const listed = () => page.$$eval('#examples li span', (shown) => shown.map((name) => name.textContent));
+  assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
+  await press(page, ['g', ...'examples/fern.box', 'Enter']);
+  const fern = replay('gfern.box<Enter>', { 'fern.box': readFileSync(join(examples, 'fern.box')) });
+  assert.ok((await canvasBits(page)).equals(fern.bits));
+  await press(page, ['p', ...'examples/fern.box', 'Enter']);
+  assert.ok(!(await canvasBits(page)).equals(fern.bits), 'a message says the save failed');
+  const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/examples/fern.box')));
+  assert.ok(Buffer.from(stored).equals(readFileSync(join(examples, 'fern.box'))));
+  assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -28,25 +28,35 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1100, height: 700 });
   await openEditor(page, site.url);
+  // Counted meanwhile: the browser's frames, and the editor's turns given to the browser, at each of which a
+  // changed picture is drawn first.
   await page.evaluate(() => {
-    window.frames = 0;
-    const count = () => { window.frames += 1; requestAnimationFrame(count); };
+    window.frameCount = 0;
+    window.turnCount = 0;
+    const count = () => { window.frameCount += 1; requestAnimationFrame(count); };
     requestAnimationFrame(count);
+    const yieldTurn = BoxshapePage.yieldTurn;
+    BoxshapePage.yieldTurn = () => { window.turnCount += 1; return yieldTurn(); };
   });
+  const sample = () => page.evaluate(() => ({
+    points: Module._WebPollCount(), pictures: BoxshapePage.pictures, frames: window.frameCount,
+    turns: window.turnCount, time: performance.now(),
+  }));
+  const rate = (from, to, key) => (to[key] - from[key]) / ((to.time - from.time) / 1000);
   for (const [name, text] of Object.entries(Drawings)) {
     await openFromComputer(page, join(folder, name), text);
     await press(page, ['g', ...name, 'Enter']);
-    const sample = () => page.evaluate(() => [Module._WebPollCount(), BoxshapePage.pictures, window.frames, performance.now()]);
+    const start = await sample();
     await page.keyboard.press('f');
     await new Promise((done) => setTimeout(done, 500));
-    const [points0, pictures0, frames0, time0] = await sample();
+    const filling = await sample();
     await new Promise((done) => setTimeout(done, seconds * 1000));
-    const [points1, pictures1, frames1, time1] = await sample();
+    const end = await sample();
     await press(page, ' ');
-    const elapsed = (time1 - time0) / 1000;
-    console.log(`${name}: ${((points1 - points0) / elapsed / 1e6).toFixed(1)} M points/s, `
-      + `canvas ${((pictures1 - pictures0) / elapsed).toFixed(0)} pictures/s, `
-      + `browser ${((frames1 - frames0) / elapsed).toFixed(0)} frames/s, over ${elapsed.toFixed(1)} s`);
+    console.log(`${name}: ${(rate(filling, end, 'points') / 1e6).toFixed(1)} M points/s over `
+      + `${((end.time - filling.time) / 1000).toFixed(1)} s; ${rate(filling, end, 'turns').toFixed(0)} turns/s, `
+      + `${rate(filling, end, 'frames').toFixed(0)} browser frames/s; `
+      + `${rate(start, filling, 'pictures').toFixed(0)} pictures/s while the attractor fills in (first 0.5 s)`);
   }
 } finally {
   await browser.close();

@@ -184,6 +184,7 @@ var BoxshapePage = (() => {
     const exampleFolder = `${Folder}/examples`;
     const exampleNames = Module.FS.analyzePath(exampleFolder).exists ? regularFiles(exampleFolder) : [];
     examples.replaceChildren(...exampleNames.map((name) => fileRow(`examples/${name}`, `${exampleFolder}/${name}`)));
+    document.getElementById('examples-heading').hidden = !exampleNames.length;
   }
 
   async function openFile(file) {

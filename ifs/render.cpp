@@ -84,7 +84,8 @@ void Warmup(float count, float& x, float& y) {
 }
 
 // The plotting loop from the point (x, y): one random number, one map and one pixel a point, until a key
-// is found (one keyboard poll a point) or, without UntilKey, until `points` points are plotted.
+// is found (one keyboard poll a point) or the window asks to close, or, without UntilKey, until `points`
+// points are plotted.
 template <int Width, bool UntilKey>
 void PlotLoop(const MapSet& set, float& x, float& y, long long points) {
   std::uint32_t state = RandomState;
@@ -95,7 +96,7 @@ void PlotLoop(const MapSet& set, float& x, float& y, long long points) {
     RandomState = state;
     ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
     PlotPoint(px, py);
-    if (UntilKey ? PollKey() != NoKey : plotted >= points) break;
+    if (UntilKey ? PollKey() != NoKey || Keyboard.CloseRequested : plotted >= points) break;
   }
   x = px;
   y = py;

@@ -15,7 +15,6 @@ bool PlatformKeyboardRedirected() { return true; }
 
 void PlatformPause() {}
 
-bool PlatformTakeCloseRequest() { return false; }
 
 void PlatformFileWritten() {}
 

@@ -18,9 +18,6 @@ bool PlatformKeyboardRedirected();
 void PlatformFileWritten();
 // The fatal report's brief pause before it waits for a key: keys pressed meanwhile are then discarded.
 void PlatformPause();
-// True once for a close request of the window (its close button) not yet taken. Asked by the command
-// loop while it waits for a command, which takes it as "q", and by the fatal report's key wait.
-bool PlatformTakeCloseRequest();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
 // Shows the picture, returns the display to what it was and ends the program with the status.

@@ -159,7 +159,6 @@ bool PlatformKeyboardRedirected() { return !Session.Console; }
 // A script has no time: what it types comes after the pause.
 void PlatformPause() {}
 
-bool PlatformTakeCloseRequest() { return false; }
 
 void PlatformFileWritten() {}
 

@@ -38,9 +38,6 @@ KeyQueue Keys;
 // keys) must not arrive a second time as a character.
 bool TextWanted = true;
 
-// A close request of the window, held until the editor takes it (see PlatformTakeCloseRequest).
-bool CloseHeld = false;
-
 ShownPicture Shown;
 long long LastLook = 0, LastPresent = 0;  // microseconds
 long long PresentCost = 0;                 // microseconds the last present took
@@ -102,8 +99,8 @@ void HandleEvent(const SDL_Event& event) {
       HandleText(event.text.text);
       break;
     case SDL_QUIT:
-      if (CloseHeld) PlatformBeep();
-      CloseHeld = true;
+      if (Keyboard.CloseRequested) PlatformBeep();
+      Keyboard.CloseRequested = true;
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindowStaleAfter(event)) Shown.Stale = true;
@@ -245,12 +242,6 @@ void PlatformPause() {
   constexpr long long PauseMicroseconds = 500000;
   long long start = NowMicroseconds();
   while (View.Window && NowMicroseconds() - start < PauseMicroseconds) PlatformIdle();
-}
-
-bool PlatformTakeCloseRequest() {
-  bool held = CloseHeld;
-  CloseHeld = false;
-  return held;
 }
 
 bool PlatformRunCommand(const std::string& line) {

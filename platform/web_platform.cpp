@@ -144,9 +144,6 @@ void PlatformPause() {
     WaitInPage(PauseMilliseconds - waited);
 }
 
-// A page has no close request to hold: closing its tab ends it at once.
-bool PlatformTakeCloseRequest() { return false; }
-
 void PlatformFileWritten() { KeepPageFiles(); }
 
 bool PlatformRunCommand(const std::string& line) {

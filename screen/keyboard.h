@@ -34,6 +34,9 @@ constexpr Key KeyF12 = ScanKey(0x86);
 
 struct KeyboardState {
   long long QuietPolls;  // polls the platform has promised will find no key
+  // The window's close button was pressed. Held, never typed into a line: a plot stops at it, and the
+  // command loop takes it as "q" when it next waits for a command.
+  bool CloseRequested;
 };
 
 extern KeyboardState Keyboard;
@@ -54,6 +57,13 @@ inline Key PollRawKey() {
 inline Key PollKey() {
   Key key = PollRawKey();
   return key == BreakKey ? NoKey : key;
+}
+
+// True once for a held close request; the command loop and the fatal report's key wait take it.
+inline bool TakeCloseRequest() {
+  bool held = Keyboard.CloseRequested;
+  Keyboard.CloseRequested = false;
+  return held;
 }
 
 // Lowers "A".."Z" of a one-character key; a scan code is kept as it is, so extended keys never collide

@@ -18,7 +18,7 @@ constexpr Key KeyRedo = CtrlKey('y');
 // into a line or answers a dialog, and then comes as "q".
 Key WaitCommandKey() {
   for (;;) {
-    if (PlatformTakeCloseRequest()) return 'q';
+    if (TakeCloseRequest()) return 'q';
     Key key = PollKey();
     if (key != NoKey) return LowerCaseKey(key);
     PlatformIdle();

@@ -18,8 +18,8 @@ namespace {
     // Keys and close requests from before the report or its pause do not count.
     while (PollKey() != NoKey) {
     }
-    PlatformTakeCloseRequest();
-    while (PollKey() == NoKey && !PlatformTakeCloseRequest()) PlatformIdle();
+    TakeCloseRequest();
+    while (PollKey() == NoKey && !TakeCloseRequest()) PlatformIdle();
     NewLine();
   }
   PlatformFinish(1);

@@ -118,4 +118,11 @@ xdotool key Return
 expect_editor_quits "a close request while a file name was typed, Enter"
 if [ ! -s "$WORK/abc" ] || [ -e "$WORK/abcq" ]; then fail "the file name was not kept as typed: $(ls "$WORK")"; fi
 
+# A close request stops a plot, as a key does, and then quits: the drawing is the unchanged start-up one.
+start_editor
+xdotool key --delay 60 f
+sleep 0.5
+close_request "$WINDOW" || fail "cannot send a close request"
+expect_editor_quits "f, then a close request while plotting"
+
 echo "PASS: window test"

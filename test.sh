@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the plain build with the window tests, the Debian package, a
-# sanitizer build, and a short fuzzing run of the parameter-file reader and of boxshape-render's
-# interchange reader.
+# sanitizer build, a short fuzzing run of the parameter-file reader and of boxshape-render's interchange
+# reader, and the web page in headless Chromium.
 set -e
 cd "$(dirname "$0")"
 scripts/install-packages.sh
@@ -33,3 +33,8 @@ rm -rf build-fuzz/ifs_corpus && cp -r fuzz/ifs_corpus build-fuzz/ifs_corpus
 build-fuzz/ifs_reader_fuzz -max_total_time=30 -max_len=4096 build-fuzz/ifs_corpus 2>build-fuzz/ifs_fuzz.log ||
   { tail -n 40 build-fuzz/ifs_fuzz.log; exit 1; }
 echo "fuzzing the interchange reader: no crash, hang or sanitizer report"
+
+# The web page in headless Chromium, its pictures against the scripted driver built above.
+scripts/build-web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/page_test.js build-web/site build/boxshape-replay

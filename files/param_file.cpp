@@ -15,6 +15,7 @@
 #include "boxes/box_table.h"
 #include "files/param_reader.h"
 #include "ifs/param_table.h"
+#include "platform/platform.h"
 #include "screen/number_format.h"
 #include "screen/screen.h"
 
@@ -95,6 +96,17 @@ int WriteAndRename(int file, const std::string& temporary, const std::string& ta
   return error;
 }
 
+// Takes room for size bytes where the file system can; the browser's (the web page) has no fallocate.
+bool ReserveRoom(int file, off_t size) {
+#if defined(__EMSCRIPTEN__)
+  (void)file;
+  (void)size;
+  return true;
+#else
+  return fallocate(file, 0, 0, size) == 0 || errno == EOPNOTSUPP;
+#endif
+}
+
 // Writes the target where it lies, so every link to it sees the new contents. Room for the bytes is taken
 // first, so that a full disk or a file-size limit leaves the old contents whole.
 int WriteInPlace(const std::string& target, const struct stat& existing, const std::string& bytes) {
@@ -106,7 +118,7 @@ int WriteInPlace(const std::string& target, const struct stat& existing, const s
     error = errno;
   } else if (opened.st_dev != existing.st_dev || opened.st_ino != existing.st_ino) {
     error = EACCES;  // the name was given to another file after it was checked
-  } else if (fallocate(file, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP) {
+  } else if (!ReserveRoom(file, static_cast<off_t>(bytes.size()))) {
     error = errno;
   } else if (!WriteAll(file, bytes) || ftruncate(file, static_cast<off_t>(bytes.size())) != 0 || fsync(file) != 0) {
     error = errno;
@@ -228,6 +240,7 @@ void SaveParams() {
     ShowMessage(FileErrorMessage(error));
     return;
   }
+  PlatformFileWritten();
   EditorState.Modified = false;
 }
 

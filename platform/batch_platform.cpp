@@ -16,6 +16,8 @@ bool PlatformKeyboardRedirected() { return true; }
 void PlatformPause() {}
 
 
+void PlatformFileWritten() {}
+
 bool PlatformRunCommand(const std::string&) { return false; }
 
 void PlatformFinish(int status) { std::exit(status); }

@@ -14,6 +14,8 @@ void PlatformIdle();
 void PlatformBeep();
 // True when keys do not come from a person at a console (the fatal report then skips its key wait).
 bool PlatformKeyboardRedirected();
+// Called after the editor has written a file: the web page keeps its folder in the browser's storage.
+void PlatformFileWritten();
 // The fatal report's brief pause before it waits for a key: keys pressed meanwhile are then discarded.
 void PlatformPause();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.

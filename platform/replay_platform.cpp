@@ -160,6 +160,8 @@ bool PlatformKeyboardRedirected() { return !Session.Console; }
 void PlatformPause() {}
 
 
+void PlatformFileWritten() {}
+
 bool PlatformRunCommand(const std::string& line) {
   if (!Session.LogFile.empty()) {
     std::ofstream log(Session.LogFile, std::ios::app | std::ios::binary);

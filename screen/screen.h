@@ -55,10 +55,19 @@ inline void SetPixel(long long column, long long row) {
 
 // Called once for every plotted point: no allocation, no waiting.
 inline void PlotPoint(float x, float y) {
+#if defined(__wasm__)
+  // WebAssembly engines convert to 64-bit integers slowly: the pixel is found and checked in double
+  // precision, where every pixel position is exact and a point far off or NaN fails the check.
+  double column = Screen.ViewX1 + __builtin_rint((x - Screen.WorldXMin) * Screen.ScaleX);
+  double row = Screen.ViewY1 + __builtin_rint((Screen.WorldYMax - y) * Screen.ScaleY);
+  if (!(column >= Screen.ViewX1 && column <= Screen.ViewX2 && row >= Screen.ViewY1 && row <= Screen.ViewY2)) return;
+  SetPixel(static_cast<int>(column), static_cast<int>(row));
+#else
   long long column = WorldToColumn(x);
   long long row = WorldToRow(y);
   if (column < Screen.ViewX1 || column > Screen.ViewX2 || row < Screen.ViewY1 || row > Screen.ViewY2) return;
   SetPixel(column, row);
+#endif
 }
 
 bool PixelIsLit(int column, int row);

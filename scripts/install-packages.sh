@@ -4,6 +4,9 @@ set -e
 packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
 # boxshape-render
 packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
+# The web page: Emscripten builds it, Chromium runs its tests, npm installs their driver.
+packages="$packages emscripten chromium"
+command -v npm >/dev/null 2>&1 || packages="$packages npm"
 # Packaging and checking the release: dpkg-shlibdeps, lintian, man and lexgrog.
 packages="$packages dpkg-dev lintian man-db"
 missing=""

@@ -1,0 +1,229 @@
+// The editor's web page in headless Chromium: its pictures against the scripted driver's screens for the
+// same keys, files through the browser's storage, the help viewer, and keys kept from the browser.
+// Run: node tests/web/page_test.js SITE_FOLDER BOXSHAPE_REPLAY
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serveSite, launchChromium, openEditor, press, settle, canvasBits, openFromComputer } from './page_driver.js';
+
+const [siteFolder, replayProgram] = process.argv.slice(2).map((path) => resolve(path));
+const Folders = [];
+let site;
+let browser;
+
+before(async () => {
+  assert.ok(siteFolder && replayProgram, 'usage: node page_test.js SITE_FOLDER BOXSHAPE_REPLAY');
+  site = await serveSite(siteFolder);
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  for (const folder of Folders) rmSync(folder, { recursive: true, force: true });
+});
+
+function temporaryFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'boxshape-page-test-'));
+  Folders.push(folder);
+  return folder;
+}
+
+// The scripted driver on a key script in a fresh folder: its screen bits and the folder it left.
+function replay(script, files = {}) {
+  const folder = temporaryFolder();
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const run = spawnSync(replayProgram, ['--screen', 'screen.pbm'], { cwd: folder, input: script });
+  assert.ok(run.status === 0 || run.status === 2, `boxshape-replay ended with ${run.status}: ${run.stderr}`);
+  const pbm = readFileSync(join(folder, 'screen.pbm'));
+  const header = 'P4\n640 200\n';
+  assert.equal(pbm.subarray(0, header.length).toString(), header);
+  return { bits: pbm.subarray(header.length), folder };
+}
+
+const litCount = (bits) => bits.reduce((count, byte) => count + byte.toString(2).replaceAll('0', '').length, 0);
+
+// A page in a browser context of its own, so that no test sees another's stored files.
+async function newPage() {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close());
+  return page;
+}
+
+async function freshPage() {
+  const page = await newPage();
+  await page.setViewport({ width: 1100, height: 700 });
+  const problems = await openEditor(page, site.url);
+  return { page, problems };
+}
+
+const pause = (milliseconds) => new Promise((done) => setTimeout(done, milliseconds));
+
+const Sierpinski = ' 3 \r\n 0 \r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.33333\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   0.66667\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.25000   0.50000   1.00000\r\n';
+
+// The typical run: Ins, Home, End, Right three times, "b", then "f" plots until a key, and "b".
+const TypicalKeys = ['Insert', 'Home', 'End', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'b'];
+const TypicalScript = '<Ins><Home><End><Right><Right><Right>b';
+
+test('the typical run shows the scripted driver\'s screen, every pixel', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, TypicalKeys);
+  assert.ok((await canvasBits(page)).equals(replay(TypicalScript).bits), 'boxes before plotting');
+  await press(page, 'f');
+  await pause(300);
+  await press(page, ' b');
+  assert.ok((await canvasBits(page)).equals(replay(`${TypicalScript}f<wait 1000> b`).bits), 'after "f", a key, "b"');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A Sierpinski triangle a tenth of the usual size: its few hundred pixels are all lit within a million points.
+const SmallSierpinski = ' 3 \r\n 0 \r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.33333\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.05000   0.00000   0.66667\r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.02500   0.05000   1.00000\r\n';
+
+test('a plot from far off the screen settles on the same attractor, pixel for pixel', async () => {
+  const { page, problems } = await freshPage();
+  await openFromComputer(page, join(temporaryFolder(), 'small.txt'), SmallSierpinski);
+  // However many points the page plots before the key, the attractor's pixels are all lit by then.
+  await press(page, ['g', ...'small.txt', 'Enter', 'o', ...'1e30,-3e38', 'Enter']);
+  await pause(500);
+  await press(page, ' ');
+  const expected = replay('gsmall.txt<Enter>o1e30,-3e38<Enter><wait 5000000> ', { 'small.txt': SmallSierpinski });
+  assert.ok(litCount(expected.bits.subarray(16 * 80)) > 300);
+  assert.ok((await canvasBits(page)).equals(expected.bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a saved drawing survives a reload, downloads as the scripted driver saves it, and comes back in', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, [...TypicalKeys, 'p', ...'fig1', 'Enter']);
+  const saved = await canvasBits(page);
+  const expected = replay(`${TypicalScript}pfig1<Enter>`);
+  assert.ok(saved.equals(expected.bits));
+  const savedBytes = readFileSync(join(expected.folder, 'fig1'));
+
+  await page.reload();
+  await page.waitForFunction(() => BoxshapePage.pictures > 0);
+  await settle(page);
+  await press(page, ['g', ...'fig1', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay('gfig1<Enter>', { fig1: savedBytes }).bits), '"g" after reload');
+
+  const downloads = temporaryFolder();
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+  const rows = await page.$$('#saved li');
+  assert.equal(rows.length, 1);
+  await (await rows[0].$('button')).click();
+  const downloaded = join(downloads, 'fig1');
+  for (let tries = 0; tries < 50 && !existsSync(downloaded); tries += 1) await pause(100);
+  assert.ok(readFileSync(downloaded).equals(savedBytes), 'downloaded bytes');
+
+  // A drawing of two boxes brought in from the computer, then loaded by name.
+  const other = readFileSync(join(replay('<Ins><Right><Right>px2.txt<Enter>').folder, 'x2.txt'));
+  await openFromComputer(page, join(temporaryFolder(), 'x2.txt'), other);
+  await press(page, ['g', ...'x2.txt', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay('gx2.txt<Enter>', { 'x2.txt': other }).bits), '"g" of the opened file');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('help pages in the page and gives the picture back; quitting offers a new start', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, TypicalKeys);
+  const picture = await canvasBits(page);
+  await press(page, '?');
+  const firstPage = await canvasBits(page);
+  const colours = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return [...new Set(Array.from({ length: rgba.length / 4 }, (_, i) => rgba[i * 4]))].sort((a, b) => a - b);
+  });
+  assert.deepEqual(colours, [0, 0xAA], 'the text screen\'s grey on black');
+  await press(page, ['PageDown']);
+  const secondPage = await canvasBits(page);
+  assert.ok(!secondPage.equals(firstPage) && !firstPage.equals(picture), 'PgDn pages');
+  await press(page, ['Escape']);
+  assert.ok((await canvasBits(page)).equals(picture), 'the picture after Esc');
+  assert.ok(picture.equals(replay(`${TypicalScript}?`).bits));
+
+  await press(page, ['q', 'y', 'Enter']);
+  assert.equal(await page.$eval('#ended', (line) => line.hidden), false, 'the page says the editor has ended');
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  await page.waitForFunction(() => BoxshapePage.pictures > 0);
+  await settle(page);
+  assert.ok((await canvasBits(page)).equals(replay('').bits), 'a new start');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the editor\'s keys do not reach the browser: Ctrl-F plots, Backspace edits a typed name', async () => {
+  const page = await newPage();
+  await page.goto('about:blank');
+  const problems = await openEditor(page, site.url);
+  await page.evaluate(() => {
+    window.keptFromBrowser = [];
+    window.addEventListener('keydown', (event) => keptFromBrowser.push([event.key, event.defaultPrevented]));
+  });
+  await openFromComputer(page, join(temporaryFolder(), 'sierpinski.txt'), Sierpinski);
+  await press(page, ['g', ...'sierpinski.txt', 'Enter']);
+  const keys = ['Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
+                'PageDown', 'F1', ['Control', 'b'], ['Control', 'c'], 'b'];
+  await press(page, keys);
+  const boxes = await canvasBits(page);
+  await press(page, [['Control', 'f']]);
+  await pause(300);
+  assert.ok(litCount(await canvasBits(page)) > litCount(boxes) + 1000, 'Ctrl-F plots over the boxes');
+  await press(page, [' ', 'p', 'a', 'b', 'Backspace', 'Enter']);
+  const kept = (await page.evaluate(() => keptFromBrowser)).filter(([key]) => key !== 'Control');
+  assert.equal(kept.length, 16 + keys.length + 1 + 6, 'every key was seen');
+  for (const [key, prevented] of kept) assert.ok(prevented, `${key} kept from the browser`);
+  assert.equal(page.url(), site.url, 'no navigation');
+  assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)),
+    ['a', 'sierpinski.txt']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('without the browser\'s storage the page says so and the editor still saves for the session', async () => {
+  const page = await newPage();
+  await page.evaluateOnNewDocument(() => {
+    indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
+  });
+  const problems = await openEditor(page, site.url);
+  assert.match(await page.$eval('#notice', (line) => (line.hidden ? '' : line.textContent)), /storage cannot be opened/);
+  await press(page, [...TypicalKeys, 'p', ...'kept', 'Enter', 'x', 'g', ...'kept', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay(`${TypicalScript}pkept<Enter>xgkept<Enter>`).bits));
+  assert.deepEqual(await page.$$eval('#saved li span', (names) => names.map((name) => name.textContent)), ['kept']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the example drawings are listed, load with "g" and cannot be overwritten', async () => {
+  const examples = join(dirname(fileURLToPath(import.meta.url)), '../../examples');
+  const names = readdirSync(examples).sort();
+  const { page, problems } = await freshPage();
+  const listed = () => page.$$eval('#examples li span', (shown) => shown.map((name) => name.textContent));
+  assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
+  await press(page, ['g', ...'examples/fern.box', 'Enter']);
+  const fern = replay('gfern.box<Enter>', { 'fern.box': readFileSync(join(examples, 'fern.box')) });
+  assert.ok((await canvasBits(page)).equals(fern.bits));
+  await press(page, ['p', ...'examples/fern.box', 'Enter']);
+  assert.ok(!(await canvasBits(page)).equals(fern.bits), 'a message says the save failed');
+  const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/examples/fern.box')));
+  assert.ok(Buffer.from(stored).equals(readFileSync(join(examples, 'fern.box'))));
+  assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

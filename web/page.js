@@ -1,0 +1,279 @@
+// The page around the editor: the canvas, keys, the beep, the file panel and the browser's storage.
+// The editor (boxshape.js, built from the same sources as the window) calls BoxshapePage from
+// platform/web_platform.cpp.
+'use strict';
+
+// Emscripten's settings for boxshape.js, which reads this global when it loads.
+var Module = {
+  onAbort: (reason) => BoxshapePage.ended(`stopped: ${reason}`),
+};
+
+var BoxshapePage = (() => {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const Folder = '/drawings';  // the editor's working folder: the user's files and examples/
+  const Store = '/store';      // the copy in the browser's storage (IndexedDB)
+  let image = null;
+  let wake = null;             // ends the editor's wait for a key
+  let wakeTimer = 0;
+  let running = false;
+  let storageOpen = false;
+  let syncing = Promise.resolve();
+  let heardKey = false;        // browsers let a page sound only after the user has acted on it
+  let audio = null;
+  let beepEnd = 0;
+  const turn = new MessageChannel();
+  const turnWaiters = [];
+  turn.port1.onmessage = () => turnWaiters.shift()();
+
+  // KeyboardEvent.code as the USB HID usage number that the key table of the editor works on.
+  const NamedPositions = {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46, BracketLeft: 47,
+    BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53, Comma: 54, Period: 55, Slash: 56,
+    ScrollLock: 71, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78,
+    ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadDivide: 84, NumpadMultiply: 85,
+    NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100,
+  };
+  // The browser keeps these: reload, full screen, developer tools.
+  const BrowserKeys = new Set(['F5', 'F11', 'F12']);
+
+  function keyPosition(code) {
+    let match;
+    if ((match = /^Key([A-Z])$/.exec(code))) return 4 + match[1].charCodeAt(0) - 65;
+    if ((match = /^Digit([0-9])$/.exec(code))) return match[1] === '0' ? 39 : 29 + Number(match[1]);
+    if ((match = /^Numpad([1-9])$/.exec(code))) return 88 + Number(match[1]);
+    if ((match = /^F([0-9]+)$/.exec(code)) && match[1] >= 1 && match[1] <= 12) return 57 + Number(match[1]);
+    return NamedPositions[code] || 0;
+  }
+
+  // The one character a key types, as a code point, or 0 for named keys ("Enter", "Dead", ...).
+  function typedCharacter(key) {
+    const points = Array.from(key);
+    return points.length === 1 ? points[0].codePointAt(0) : 0;
+  }
+
+  function onKeyDown(event) {
+    if (!running || event.isComposing || BrowserKeys.has(event.code)) return;
+    heardKey = true;
+    // AltGr types characters: it is neither Ctrl nor Alt to the editor.
+    const altGraph = event.getModifierState('AltGraph');
+    const ctrl = event.ctrlKey && !altGraph;
+    const alt = event.altKey && !altGraph;
+    const typed = typedCharacter(event.key);
+    const symbol = typed ? String.fromCodePoint(typed).toLowerCase().codePointAt(0) : 0;
+    const taken = Module._WebKeyDown(keyPosition(event.code), symbol, typed, event.shiftKey, ctrl, alt,
+                                     event.getModifierState('NumLock'));
+    if (!taken) return;
+    event.preventDefault();
+    wakeEditor();
+  }
+
+  function wakeEditor() {
+    if (!wake) return;
+    const done = wake;
+    wake = null;
+    clearTimeout(wakeTimer);
+    done();
+  }
+
+  function notice(text) {
+    const line = document.getElementById('notice');
+    line.textContent = text;
+    line.hidden = false;
+  }
+
+  // Storage: the working folder's files are copied to the IndexedDB folder after every save.
+  function syncStore(populate) {
+    syncing = syncing.then(() => new Promise((resolve, reject) =>
+      Module.FS.syncfs(populate, (error) => (error ? reject(error) : resolve()))));
+    return syncing;
+  }
+
+  function regularFiles(folder) {
+    const FS = Module.FS;
+    return FS.readdir(folder).filter((name) => !name.startsWith('.') && FS.isFile(FS.stat(`${folder}/${name}`).mode))
+      .sort();
+  }
+
+  function sameBytes(a, b) {
+    return a.length === b.length && a.every((byte, i) => byte === b[i]);
+  }
+
+  function copyToStore() {
+    const FS = Module.FS;
+    const names = regularFiles(Folder);
+    for (const name of regularFiles(Store)) {
+      if (!names.includes(name)) FS.unlink(`${Store}/${name}`);
+    }
+    for (const name of names) {
+      const bytes = FS.readFile(`${Folder}/${name}`);
+      const stored = FS.analyzePath(`${Store}/${name}`).exists ? FS.readFile(`${Store}/${name}`) : null;
+      if (!stored || !sameBytes(bytes, stored)) FS.writeFile(`${Store}/${name}`, bytes);
+    }
+  }
+
+  function makeReadOnly(path) {
+    const FS = Module.FS;
+    if (!FS.analyzePath(path).exists) return;
+    for (const name of FS.readdir(path)) {
+      if (name !== '.' && name !== '..' && FS.isFile(FS.stat(`${path}/${name}`).mode)) FS.chmod(`${path}/${name}`, 0o444);
+    }
+    FS.chmod(path, 0o555);
+  }
+
+  async function openStorage() {
+    const FS = Module.FS;
+    if (!FS.analyzePath(Folder).exists) FS.mkdir(Folder);
+    makeReadOnly(`${Folder}/examples`);
+    FS.chdir(Folder);
+    FS.mkdir(Store);
+    FS.mount(FS.filesystems.IDBFS, {}, Store);
+    try {
+      await syncStore(true);
+      for (const name of regularFiles(Store)) FS.writeFile(`${Folder}/${name}`, FS.readFile(`${Store}/${name}`));
+      storageOpen = true;
+    } catch (error) {
+      notice("The browser's storage cannot be opened (a private window?): files are kept only until the page "
+             + 'is closed.');
+    }
+    listFiles();
+    running = true;
+  }
+
+  async function keepFiles() {
+    listFiles();
+    if (!storageOpen) return;
+    try {
+      copyToStore();
+      await syncStore(false);
+    } catch (error) {
+      notice(`The browser's storage refused the files (${error}): they are kept only until the page is closed.`);
+    }
+  }
+
+  // The file panel.
+  function download(path) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([Module.FS.readFile(path)], { type: 'application/octet-stream' }));
+    link.download = path.slice(path.lastIndexOf('/') + 1);
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function fileRow(shownName, path) {
+    const row = document.createElement('li');
+    const name = document.createElement('span');
+    name.textContent = shownName;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Download';
+    button.addEventListener('click', () => {
+      button.blur();
+      download(path);
+    });
+    row.append(name, button);
+    return row;
+  }
+
+  function listFiles() {
+    const saved = document.getElementById('saved');
+    const names = regularFiles(Folder);
+    saved.replaceChildren(...names.map((name) => fileRow(name, `${Folder}/${name}`)));
+    if (!names.length) saved.innerHTML = '<li class="empty">none yet: "p" saves one</li>';
+    const examples = document.getElementById('examples');
+    const exampleFolder = `${Folder}/examples`;
+    const exampleNames = Module.FS.analyzePath(exampleFolder).exists ? regularFiles(exampleFolder) : [];
+    examples.replaceChildren(...exampleNames.map((name) => fileRow(`examples/${name}`, `${exampleFolder}/${name}`)));
+    document.getElementById('examples-heading').hidden = !exampleNames.length;
+  }
+
+  async function openFile(file) {
+    if (file.name.startsWith('.') || file.name.includes('/')) {
+      notice(`"${file.name}" cannot be a file name here.`);
+      return;
+    }
+    Module.FS.writeFile(`${Folder}/${file.name}`, new Uint8Array(await file.arrayBuffer()));
+    await keepFiles();
+  }
+
+  function start() {
+    if (typeof WebAssembly !== 'object') {
+      notice('This browser cannot run WebAssembly, which the editor needs.');
+      return;
+    }
+    // The smallest module with a vector instruction: the editor is built with them.
+    const vectorModule = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253,
+                          15, 253, 98, 11];
+    if (!WebAssembly.validate(new Uint8Array(vectorModule))) {
+      notice("This browser's WebAssembly lacks the vector instructions (SIMD) that the editor needs; browsers "
+             + 'from 2023 on have them.');
+      return;
+    }
+    window.addEventListener('keydown', onKeyDown);
+    const input = document.getElementById('open-input');
+    const open = document.getElementById('open');
+    open.addEventListener('click', () => {
+      open.blur();
+      input.click();
+    });
+    input.addEventListener('change', () => {
+      if (input.files.length) openFile(input.files[0]);
+      input.value = '';
+    });
+    document.getElementById('restart').addEventListener('click', () => location.reload());
+    const script = document.createElement('script');
+    script.src = 'boxshape.js';
+    document.body.append(script);
+  }
+
+  const page = {
+    // The editor's picture: width x height RGBA bytes.
+    showPixels(bytes, width, height) {
+      if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
+      image.data.set(bytes);
+      context.putImageData(image, 0, 0);
+      page.pictures += 1;
+    },
+    pictures: 0,  // pictures shown so far, for the page benchmark
+    // A turn for the browser that comes back at once: a message, which no timer clamping delays.
+    yieldTurn() {
+      return new Promise((resolve) => {
+        turnWaiters.push(resolve);
+        turn.port2.postMessage(0);
+      });
+    },
+    waitForKey(milliseconds) {
+      return new Promise((resolve) => {
+        wake = resolve;
+        wakeTimer = setTimeout(wakeEditor, milliseconds);
+      });
+    },
+    openStorage,
+    keepFiles,
+    beep() {
+      if (!heardKey) return;
+      audio = audio || new AudioContext();
+      // A held key's beeps do not pile up behind one another.
+      if (audio.currentTime < beepEnd) return;
+      const tone = audio.createOscillator();
+      const volume = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 800;
+      volume.gain.value = 0.05;
+      tone.connect(volume).connect(audio.destination);
+      beepEnd = audio.currentTime + 0.08;
+      tone.start();
+      tone.stop(beepEnd);
+    },
+    ended(status) {
+      running = false;
+      const line = document.getElementById('ended');
+      line.firstChild.textContent = status === 0 ? 'The editor has ended. '
+        : `The editor has ended (${typeof status === 'number' ? `status ${status}` : status}). `;
+      line.hidden = false;
+      document.getElementById('restart').focus();
+    },
+  };
+  start();
+  return page;
+})();

@@ -3,6 +3,7 @@
 # build-package), with Debian's hardening flags; dpkg-shlibdeps works out its Depends.
 set -e
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh
 folder="${1:-build-package}"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \

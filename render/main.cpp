@@ -202,7 +202,10 @@ void OpenPending(const std::string& target) {
     Pending.Temporary.clear();
     Fail(FailureStatus, target + ": cannot be written: " + std::strerror(error));
   }
-  fchmod(descriptor, 0666 & ~umask(umask(0)));
+  // mkstemp makes the file 0600; the picture gets what any new file gets under the caller's umask.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
   Pending.File = fdopen(descriptor, "wb");
 }
 

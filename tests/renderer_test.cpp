@@ -2,6 +2,7 @@
 // --like-editor against the editor's screen, the errors; and the examples in the editor.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +255,22 @@ TEST(RenderProgram, SameSeedAndThreadsGiveTheSameBytes) {
   ASSERT_EQ(Render(folder, common + "--seed 8 -o c.png").Status, 0);
   EXPECT_EQ(folder.Get("a.png"), folder.Get("b.png"));
   EXPECT_NE(folder.Get("a.png"), folder.Get("c.png"));
+}
+
+// A new picture is readable and writable as far as the caller's umask lets a new file be.
+TEST(RenderProgram, NewPictureTakesTheUmask) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+    const std::string name = "umask" + std::to_string(mask) + ".png";
+    mode_t previous = umask(mask);
+    Outcome outcome = Render(folder, "fern.box --size 40x30 --density 1 -o " + name);
+    umask(previous);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    struct stat status;
+    ASSERT_EQ(stat((folder.Path + "/" + name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << name;
+  }
 }
 
 TEST(RenderProgram, PictureCarriesItsSettingsToRenderAgain) {

@@ -136,7 +136,7 @@ void PlayBlock(const Entry* table, std::uint32_t mapCount, float width, float he
       Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
     }
   }
-  for (int lane = 0; i < points; ++i, ++lane) {
+  for (int lane = 0; lane < Lanes && i < points; ++i, ++lane) {
     Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
   }
   generator = random;

@@ -10,7 +10,6 @@
 #include <climits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "boxes/box_table.h"
 #include "files/param_reader.h"
@@ -154,25 +153,22 @@ const char* OpenFailureMessage(const std::string& name, int error) {
   }
 }
 
-// Reads the open file until its start holds the drawing, the reader refuses it, or the first MiB has not
-// given the drawing. Returns "" with the drawing in contents, or the message to show.
+// Reads the open file's first MiB, and one byte more to tell a file that ends there from one that goes on.
+// Returns "" with the drawing in contents, or the message to show.
 std::string ReadDrawing(int file, ParamFileContents& contents) {
-  std::string bytes;
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    ssize_t count = read(file, buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return AccessErrorMessage;
-    }
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-    bool atEnd = count == 0;
-    bool beyondLimit = bytes.size() > MaxDrawingStart;
-    std::string_view start(bytes.data(), std::min(bytes.size(), MaxDrawingStart));
-    std::string message = ReadParamText(start, contents, atEnd && !beyondLimit);
-    if (message != PastEndOfFileMessage || atEnd) return message;
-    if (beyondLimit) return "Can't load: the file is too large.";
+  std::string bytes(MaxDrawingStart + 1, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    ssize_t count = read(file, &bytes[length], bytes.size() - length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return AccessErrorMessage;
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
   }
+  bool whole = length <= MaxDrawingStart;
+  std::string message = ReadParamText(std::string_view(bytes.data(), std::min(length, MaxDrawingStart)), contents, whole);
+  if (!whole && message == PastEndOfFileMessage) return "Can't load: the file is too large.";
+  return message;
 }
 
 // Reads the drawing of the named file into contents, only when it is a plain file: a FIFO or a device is

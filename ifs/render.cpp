@@ -93,11 +93,12 @@ void PlotLoop(const MapSet& set, float& x, float& y, long long points) {
   float py = y;
   for (long long plotted = 1;; ++plotted) {
     state = AdvanceRandom(state);
-    RandomState = state;
     ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
     PlotPoint(px, py);
     if (UntilKey ? PollKey() != NoKey || Keyboard.CloseRequested : plotted >= points) break;
   }
+  // Nothing reads the generator while a plot runs: it is stored once, when the plot ends.
+  RandomState = state;
   x = px;
   y = py;
 }

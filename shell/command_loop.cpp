@@ -75,13 +75,13 @@ bool CornersFinite() {
 
 // Steps and typed numbers may be as large as a float holds, so any command that moves corners can
 // overflow. Such a command is undone whole: the boxes, the state and the screen stay as they were.
-bool DispatchInRange(Key key) {
-  const BoxTableRecord boxes = BoxTable;
+// before holds the boxes as they were.
+bool DispatchInRange(Key key, const DrawingSnapshot& before) {
   const EditorStateRecord state = EditorState;
   const DisplayState screen = Screen;
   bool quit = Dispatch(key);
   if (CornersFinite()) return quit;
-  BoxTable = boxes;
+  BoxTable = before.Boxes;
   EditorState = state;
   Screen = screen;
   ShowMessage("Can't move: the box would leave the number range.");
@@ -96,7 +96,7 @@ void CommandLoop() {
     Key key = WaitCommandKey();
     if (EditorState.MessageShown) ClearMessage();
     DrawingSnapshot before = TakeSnapshot();
-    bool quit = DispatchInRange(key);
+    bool quit = DispatchInRange(key, before);
     // Undo and redo step through the history themselves; every other command may add a step to it.
     if (key != KeyUndo && key != KeyRedo) RecordChange(before);
     if (!EditorState.MessageShown) ShowStatus();

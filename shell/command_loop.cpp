@@ -17,12 +17,8 @@ constexpr Key KeyRedo = CtrlKey('y');
 // The next command key. A close request of the window waits for this moment, so that it never types
 // into a line or answers a dialog, and then comes as "q".
 Key WaitCommandKey() {
-  for (;;) {
-    if (TakeCloseRequest()) return 'q';
-    Key key = PollKey();
-    if (key != NoKey) return LowerCaseKey(key);
-    PlatformIdle();
-  }
+  Key key = WaitKeyOrClose();
+  return key == NoKey ? 'q' : key;
 }
 
 // Quit asks first when the drawing has changed; returns whether the loop ends.

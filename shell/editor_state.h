@@ -50,3 +50,6 @@ void ShowStatus();
 bool AskYesNo();
 // The next key, lower-cased, waiting as long as it takes.
 Key WaitKey();
+// The next key, lower-cased, or NoKey for a close request of the window; for the command loop and the
+// fatal report, where a close request may end the editor.
+Key WaitKeyOrClose();

@@ -19,7 +19,7 @@ namespace {
     while (PollKey() != NoKey) {
     }
     TakeCloseRequest();
-    while (PollKey() == NoKey && !TakeCloseRequest()) PlatformIdle();
+    WaitKeyOrClose();
     NewLine();
   }
   PlatformFinish(1);

@@ -62,3 +62,12 @@ Key WaitKey() {
     PlatformIdle();
   }
 }
+
+Key WaitKeyOrClose() {
+  for (;;) {
+    if (TakeCloseRequest()) return NoKey;
+    Key key = PollKey();
+    if (key != NoKey) return LowerCaseKey(key);
+    PlatformIdle();
+  }
+}

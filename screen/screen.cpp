@@ -135,12 +135,7 @@ void ClearGraphicsViewport() {
 
 void DrawLine(float x1, float y1, float x2, float y2, Colour colour, std::uint16_t style) {
   Require(Screen.Mode == GraphicsMode);
-  // The ends stay whole numbers in doubles: a point far outside the window must not overflow an integer.
-  double column1 = Screen.ViewX1 + std::nearbyint((x1 - Screen.WorldXMin) * Screen.ScaleX);
-  double row1 = Screen.ViewY1 + std::nearbyint((Screen.WorldYMax - y1) * Screen.ScaleY);
-  double column2 = Screen.ViewX1 + std::nearbyint((x2 - Screen.WorldXMin) * Screen.ScaleX);
-  double row2 = Screen.ViewY1 + std::nearbyint((Screen.WorldYMax - y2) * Screen.ScaleY);
-  DrawPixelLine(column1, row1, column2, row2, colour, style);
+  DrawPixelLine(WorldToColumnExact(x1), WorldToRowExact(y1), WorldToColumnExact(x2), WorldToRowExact(y2), colour, style);
 }
 
 void DrawPixelLine(double column1, double row1, double column2, double row2, Colour colour, std::uint16_t style) {

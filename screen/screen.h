@@ -48,6 +48,10 @@ inline long long RoundHalfEven(double value) {
 // Pixel of a world point, from the viewport's corner.
 inline long long WorldToColumn(float x) { return Screen.ViewX1 + RoundHalfEven((x - Screen.WorldXMin) * Screen.ScaleX); }
 inline long long WorldToRow(float y) { return Screen.ViewY1 + RoundHalfEven((Screen.WorldYMax - y) * Screen.ScaleY); }
+// The same pixel as a whole number in a double: exact for every pixel, and a point far off or NaN cannot
+// overflow an integer.
+inline double WorldToColumnExact(float x) { return Screen.ViewX1 + __builtin_rint((x - Screen.WorldXMin) * Screen.ScaleX); }
+inline double WorldToRowExact(float y) { return Screen.ViewY1 + __builtin_rint((Screen.WorldYMax - y) * Screen.ScaleY); }
 
 inline void SetPixel(long long column, long long row) {
   Screen.Pixels[row * FramebufferStride + (column >> 3)] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
@@ -57,9 +61,9 @@ inline void SetPixel(long long column, long long row) {
 inline void PlotPoint(float x, float y) {
 #if defined(__wasm__)
   // WebAssembly engines convert to 64-bit integers slowly: the pixel is found and checked in double
-  // precision, where every pixel position is exact and a point far off or NaN fails the check.
-  double column = Screen.ViewX1 + __builtin_rint((x - Screen.WorldXMin) * Screen.ScaleX);
-  double row = Screen.ViewY1 + __builtin_rint((Screen.WorldYMax - y) * Screen.ScaleY);
+  // precision, where a point far off or NaN fails the check.
+  double column = WorldToColumnExact(x);
+  double row = WorldToRowExact(y);
   if (!(column >= Screen.ViewX1 && column <= Screen.ViewX2 && row >= Screen.ViewY1 && row <= Screen.ViewY2)) return;
   SetPixel(static_cast<int>(column), static_cast<int>(row));
 #else

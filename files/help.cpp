@@ -23,11 +23,7 @@ void ShowHelp() {
   std::filesystem::path directory = HelpDirectory;
   if (directory.is_relative()) directory = (std::filesystem::path(ProgramFolder()) / directory).lexically_normal();
   bool started = RunCommand("LIST " + (directory / HelpFileName).string());
-  ScreenMode(GraphicsMode);
-  SetTextViewport(1, 2);
-  SetGraphicsViewport(0, 16, 639, 199);
-  const float* window = EditorState.WorldWindow;
-  SetWorldWindow(window[0], window[1], window[2], window[3]);
+  SetEditorScreen();
   RedrawAll();
   if (!started) ShowMessage("Can't start the help viewer.");
 }

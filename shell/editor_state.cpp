@@ -10,16 +10,21 @@
 EditorStateRecord EditorState;
 const char* const HelpDirectory = BOXSHAPE_HELP_DIRECTORY;
 
+void SetEditorScreen() {
+  ScreenMode(GraphicsMode);
+  SetTextViewport(1, 2);
+  SetGraphicsViewport(0, 16, 639, 199);
+  const float* window = EditorState.WorldWindow;
+  SetWorldWindow(window[0], window[1], window[2], window[3]);
+}
+
 void StartUp() {
   // A write beyond the file-size limit then fails with EFBIG, and the save says "Disk full", instead of
   // the signal ending the editor with the drawing unsaved.
   std::signal(SIGXFSZ, SIG_IGN);
-  ScreenMode(GraphicsMode);
   std::copy(NormalWindow, NormalWindow + 4, EditorState.WorldWindow);
   EditorState.ZoomedOut = false;
-  SetTextViewport(1, 2);
-  SetGraphicsViewport(0, 16, 639, 199);
-  SetWorldWindow(NormalWindow[0], NormalWindow[1], NormalWindow[2], NormalWindow[3]);
+  SetEditorScreen();
   EditorState.DragStep = 0.25f;
   EditorState.RotateStep = 90;
   BoxTable = BoxTableRecord{};

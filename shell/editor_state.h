@@ -31,6 +31,9 @@ extern EditorStateRecord EditorState;
 
 // Called once by the program entry: the screen, the tables, the first box and the status line.
 void StartUp();
+// The editor's screen: graphics mode, text rows 1 and 2, the drawing area below them and the world window
+// in force. Called by StartUp and by "?" when the help viewer gives the screen back.
+void SetEditorScreen();
 // Called once after StartUp: one key, one command, until "q" is confirmed.
 void CommandLoop();
 // Ends the program after the fatal error report: writes it, waits for a key at a console, exits with 1.

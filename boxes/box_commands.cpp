@@ -89,8 +89,7 @@ void DeleteBox() {
 }
 
 void NewDrawing() {
-  if (EditorState.Modified) EditorState.Modified = !AskYesNo();
-  if (EditorState.Modified) return;
+  if (!ConfirmDiscard()) return;
   ClearWholeScreen();
   BoxTable.BoxCount = 0;
   InsertBox();

@@ -240,7 +240,7 @@ void SaveParams() {
 }
 
 void LoadParams() {
-  if (EditorState.Modified && !AskYesNo()) return;
+  if (!ConfirmDiscard()) return;
   std::string name = AskFileName();
   if (name.empty()) {
     ShowMessage("Bad file name or number");

@@ -21,9 +21,6 @@ Key WaitCommandKey() {
   return key == NoKey ? 'q' : key;
 }
 
-// Quit asks first when the drawing has changed; returns whether the loop ends.
-bool ConfirmQuit() { return !EditorState.Modified || AskYesNo(); }
-
 // Runs the command of one key; returns true when the user has quit.
 bool Dispatch(Key key) {
   switch (key) {
@@ -50,7 +47,7 @@ bool Dispatch(Key key) {
     case CtrlKey('f'): PlotOverBoxes(); break;
     case 'o': PlotFromPoint(); break;
     case '?': ShowHelp(); break;
-    case 'q': return ConfirmQuit();
+    case 'q': return ConfirmDiscard();
     case 'x': NewDrawing(); break;
     case 'z': ToggleZoom(); break;
     case KeyUndo: UndoChange(); break;

@@ -51,6 +51,9 @@ void ClearMessage();
 void ShowStatus();
 // Asks "Are you sure? "; true when the reply is a piece of "yYyesYesYESYEs".
 bool AskYesNo();
+// True when the drawing may be given up: it is unchanged, or the user says so to "Are you sure?". Asked
+// by "q", "x" and "g".
+bool ConfirmDiscard();
 // The next key, lower-cased, waiting as long as it takes.
 Key WaitKey();
 // The next key, lower-cased, or NoKey for a close request of the window; for the command loop and the

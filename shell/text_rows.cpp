@@ -55,6 +55,8 @@ bool AskYesNo() {
   return !reply.empty() && YesAnswers.find(reply) != std::string::npos;
 }
 
+bool ConfirmDiscard() { return !EditorState.Modified || AskYesNo(); }
+
 Key WaitKey() {
   for (;;) {
     Key key = PollKey();

@@ -1,8 +1,8 @@
 // The SDL2 window platform: the framebuffer in a 4:3 window, keys into a ring buffer, beeps and commands.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,24 +159,6 @@ bool OpenBeep() {
   return true;
 }
 
-// Where a program may be found: its own path when it names a folder, else each folder of PATH.
-std::vector<std::string> ProgramCandidates(const std::string& program) {
-  if (program == "LIST") return {ProgramFolder() + "boxshape-list"};
-  if (program.find('/') != std::string::npos) return {program};
-  std::vector<std::string> candidates;
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return candidates;
-}
-
 }  // namespace
 
 bool PlatformStart(int argc, char** argv) {
@@ -249,49 +231,25 @@ bool PlatformRunCommand(const std::string& line) {
   std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
   if (program.empty()) return false;
 
-  // Everything the child needs is made before the fork: after it only exec and _exit are safe.
-  std::vector<std::string> candidates = ProgramCandidates(program);
-  std::vector<char*> arguments;
-  arguments.push_back(const_cast<char*>(program.c_str()));
-  if (space != std::string::npos) arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  // "LIST" is the help viewer beside the editor; any other program is looked for on the PATH.
+  std::string path = program == "LIST" ? ProgramFolder() + "boxshape-list" : program;
+  char* arguments[] = {program.data(), space == std::string::npos ? nullptr : argument.data(), nullptr};
   if (View.Window) SDL_HideWindow(View.Window);
-  pid_t child = fork();
-  if (child == 0) {
-    int failure = ENOENT;
-    for (const std::string& candidate : candidates) {
-      execv(candidate.c_str(), arguments.data());
-      if (errno != ENOENT && errno != ENOTDIR) failure = errno;
-    }
-    ssize_t written = write(report[1], &failure, sizeof failure);
-    (void)written;
-    _exit(127);
-  }
-  close(report[1]);
-  bool started = false;
-  if (child > 0) {
+  pid_t child;
+  bool started = posix_spawnp(&child, path.c_str(), nullptr, nullptr, arguments, environ) == 0;
+  if (started) {
     // Like a shell, the editor lets the program take the terminal's interrupt keys while it waits.
     struct sigaction ignore, oldInterrupt, oldQuit;
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInterrupt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
-    int failure;
-    ssize_t got;
-    do {
-      got = read(report[0], &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    started = got == 0;  // the pipe closed on a successful exec
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
   }
-  close(report[0]);
   if (View.Window) {
     SDL_ShowWindow(View.Window);
     SDL_RaiseWindow(View.Window);

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> GraphicsArea(const ReplayResult& run) {
-  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
-}
-
 // The help file the editor names: a relative help directory is taken from the driver's own folder.
 std::string HelpFile() {
   std::filesystem::path directory = HelpDirectory;
@@ -34,7 +30,7 @@ TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
   for (const auto& [before, expected] : cases) {
     ReplayResult help = RunReplay(before + "?");
     ReplayResult reference = RunReplay(expected + "b");
-    EXPECT_TRUE(GraphicsArea(help) == GraphicsArea(reference)) << before;
+    EXPECT_TRUE(DrawingArea(help) == DrawingArea(reference)) << before;
     EXPECT_EQ(help.Row2, reference.Row2) << before;
     EXPECT_EQ(help.Log.substr(help.Log.size() - command.size()), command) << before;
   }

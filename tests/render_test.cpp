@@ -26,12 +26,12 @@ struct Corners {
   float ulx, uly, urx, ury, lrx, lry, llx, lly;
 };
 
-using Row = std::array<float, 7>;  // P1..P7
+using ParamRow = std::array<float, 7>;  // P1..P7
 
 struct DeriveCase {
   const char* Name;
   std::vector<Corners> Boxes;
-  std::vector<Row> Expected;
+  std::vector<ParamRow> Expected;
 };
 
 void SetBoxes(const std::vector<Corners>& boxes) {
@@ -399,7 +399,7 @@ TEST(PlotCommands, TextRowsWhilePlotting) {
   } cases[] = {
       {"f<wait 3>", blank, blank},
       {"<C-f><wait 3>", blank, blank},
-      {"o0.5,0.25<Enter><wait 3>", prompt + std::string(80 - prompt.size(), ' '), status},
+      {"o0.5,0.25<Enter><wait 3>", Row(prompt), status},
   };
   for (const auto& c : cases) {
     ReplayResult run = RunReplay(c.Script);

@@ -71,18 +71,6 @@ int FollowLinks(std::string& name) {
   return ELOOP;
 }
 
-// Creates a new file beside the target, under a name of its own; the kernel takes the umask from mode.
-int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporary, int& file) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = FolderOf(target) + "/.boxshape-save-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (file >= 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
 // Writes the new file and renames it over the target only when every byte is on disk, so a failure leaves
 // an existing file whole. existing: the target's status, null when there is none.
 int WriteAndRename(int file, const std::string& temporary, const std::string& target, const std::string& bytes,
@@ -205,6 +193,17 @@ std::string AskFileName() {
 }
 
 }  // namespace
+
+int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& temporary, int& file) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = FolderOf(target) + "/.boxshape-save-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (file >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
 
 std::string ParamFileText() {
   std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";

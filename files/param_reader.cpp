@@ -23,7 +23,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EndsField(char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
-bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // The decimal real at the start of the field, 0 when the field does not begin with one.
 float FieldValue(std::string_view field) {
@@ -89,6 +88,8 @@ std::string ReadChecked(TextCursor& cursor, float& value) {
 }
 
 }  // namespace
+
+bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 bool BuildCorners(const float* p, float* x, float* y) {
   x[LL] = p[5];

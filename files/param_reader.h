@@ -17,6 +17,9 @@ struct ParamFileContents {
 // by ReadParamText for every box, and by boxshape-render for maps it puts into the editor.
 bool BuildCorners(const float* p, float* x, float* y);
 
+// The first character of a number in the file: a digit, a sign or a point.
+bool StartsNumber(char c);
+
 inline constexpr char PastEndOfFileMessage[] = "Input past end of file";
 
 // Called by LoadParams on what it has read of a file. Reads the count, the unused second number and seven

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
 namespace {
 
 struct Position {
@@ -29,8 +31,6 @@ Position PositionOf(const std::string& text, std::size_t offset) {
   Position at = PositionOf(text, offset);
   throw InputError{origin + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + ": " + message};
 }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Past blanks and ";" comments.
 std::size_t SkipBlank(const std::string& text, std::size_t at) {

@@ -10,5 +10,7 @@
 MapSystem ReadInterchange(const std::string& text, const std::string& origin, const std::string& name);
 // One block, one map a line, each number as short as reads back the same.
 std::string InterchangeText(const MapSystem& system);
+// A blank between numbers: space, tab, line end, form feed or vertical tab.
+bool IsSpace(char c);
 // "line:column" of a byte offset, for messages.
 std::string TextPosition(const std::string& text, std::size_t offset);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "boxes/box_table.h"
+#include "files/param_file.h"
 #include "ifs/param_table.h"
 #include "render/chaos.h"
 #include "render/info.h"
@@ -191,21 +192,12 @@ void OpenPending(const std::string& target) {
   if (target.empty()) Fail(UsageStatus, "no output file: give -o OUTPUT");
   struct stat status;
   if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(FailureStatus, target + ": is a directory");
-  std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   Pending.Target = target;
-  Pending.Temporary = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-  int descriptor = mkstemp(Pending.Temporary.data());
-  if (descriptor < 0) {
-    int error = errno;
+  int descriptor = -1;
+  if (int error = CreateTemporaryFile(target, 0666, Pending.Temporary, descriptor)) {
     Pending.Temporary.clear();
     Fail(FailureStatus, target + ": cannot be written: " + std::strerror(error));
   }
-  // mkstemp makes the file 0600; the picture gets what any new file gets under the caller's umask.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
   Pending.File = fdopen(descriptor, "wb");
 }
 
@@ -262,15 +254,11 @@ int RunConvert(const MapSystem& system, const Options& o) {
       Fail(FailureStatus, "the set has " + std::to_string(system.Maps.size()) + " maps; the editor's form holds at most " +
                               std::to_string(MaxBoxes) + ": nothing written");
     }
-    for (const AffineMap& m : system.Maps) {
-      for (double v : {m.A, m.B, m.C, m.D, m.E, m.F}) {
-        if (!(v > -99.999995 && v < 999.999995)) {
-          Fail(FailureStatus, "a coefficient of " + Number(v) +
-                                  " does not fit the editor's fields (-99.99999 to 999.99999): nothing written");
-        }
-      }
-    }
     text = EditorText(system);
+    // The writer marks a number too wide for its field with "%", as the editor's own save would.
+    if (text.empty() || text.find('%') != std::string::npos) {
+      Fail(FailureStatus, "a coefficient does not fit the editor's fields (-99.99999 to 999.99999): nothing written");
+    }
   }
   OpenPending(out);
   std::fwrite(text.data(), 1, text.size(), Pending.File);

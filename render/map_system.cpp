@@ -2,7 +2,6 @@
 #include "render/map_system.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "boxes/box_table.h"
 #include "files/param_file.h"
@@ -12,7 +11,12 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// The share of one box between cumulative probabilities: what its P7 adds to the highest before it.
+double ShareOf(float reached, float& before) {
+  float share = std::max(0.0f, reached - before);
+  before = std::max(before, reached);
+  return share;
+}
 
 MapSystem ReadEditorForm(const std::string& text, const std::string& origin) {
   static ParamFileContents contents;
@@ -22,8 +26,7 @@ MapSystem ReadEditorForm(const std::string& text, const std::string& origin) {
   float before = 0;
   for (int box = 1; box <= contents.BoxCount; ++box) {
     const float* p = contents.Params[box];
-    system.Maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], std::max(0.0f, p[7] - before)});
-    before = std::max(before, p[7]);
+    system.Maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], ShareOf(p[7], before)});
   }
   return system;
 }
@@ -35,8 +38,7 @@ MapSystem ReadMapSystem(const std::string& text, const std::string& origin, cons
   std::size_t first = 0;
   while (first < text.size() && IsSpace(text[first])) ++first;
   if (!name.empty()) throw InputError{origin + ": --name applies only to a file of named sets"};
-  if (first < text.size() && (std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '+' ||
-                              text[first] == '-' || text[first] == '.')) {
+  if (first < text.size() && StartsNumber(text[first])) {
     return ReadEditorForm(text, origin);
   }
   if (first >= text.size()) throw InputError{origin + ": the file is empty"};
@@ -59,7 +61,7 @@ bool LoadIntoEditor(const MapSystem& system) {
 }
 
 std::string EditorText(const MapSystem& system) {
-  LoadIntoEditor(system);  // the caller keeps every coefficient within the file's fields
+  if (!LoadIntoEditor(system)) return "";
   double total = 0, sum = 0;
   for (const AffineMap& m : system.Maps) total += m.P;
   for (int box = 1; box <= BoxTable.BoxCount; ++box) {
@@ -76,9 +78,8 @@ std::vector<double> EditorProbabilities(const MapSystem& system) {
   std::vector<double> shares;
   float before = 0;
   for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    float reached = std::min(ParamTable[box][7], 1.0f);  // the search never passes the 1 of the last box
-    shares.push_back(std::max(0.0f, reached - before));
-    before = std::max(before, reached);
+    // The search never passes the 1 of the last box.
+    shares.push_back(ShareOf(std::min(ParamTable[box][7], 1.0f), before));
   }
   return shares;
 }

@@ -27,8 +27,9 @@ struct InputError {
 // in messages. Throws InputError.
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name);
 
-// The editor's parameter file: the weights as cumulative probabilities, the last exactly 1. At most
-// MaxBoxes maps; the caller checks.
+// The editor's parameter file: the weights as cumulative probabilities, the last exactly 1; "" when a box
+// cannot be built. A number too wide for its field is written as the editor writes it, marked with "%".
+// At most MaxBoxes maps; the caller checks.
 std::string EditorText(const MapSystem& system);
 
 // Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients.

@@ -183,6 +183,8 @@ TEST(RenderProgram, ErrorsNameTheProblemAndWriteNothing) {
       {"square.box -o nowhere/out.png", 1, "boxshape-render: nowhere/out.png: cannot be written: No such file or directory\n"},
       {"square.box -o .", 1, "boxshape-render: .: is a directory\n"},
       {"big.ifs --convert -o out.box", 1, "boxshape-render: the set has 21 maps; the editor's form holds at most 20: nothing written\n"},
+      {"wide.ifs --convert -o out.box", 1,
+       "boxshape-render: a coefficient does not fit the editor's fields (-99.99999 to 999.99999): nothing written\n"},
       {"big.ifs --like-editor -o out.png", 1, "boxshape-render: --like-editor: the set has 21 maps; the editor holds at most 20\n"},
       {"sierpinski.box --from-png sierpinski.box -o out.png", 2,
        "boxshape-render: --from-png takes its input from the picture: give no INPUT\n"},
@@ -198,6 +200,7 @@ TEST(RenderProgram, ErrorsNameTheProblemAndWriteNothing) {
     folder.Put("square.box", UnitSquareFile);
     folder.Put("sierpinski.box", SierpinskiFile);
     folder.Put("big.ifs", big + "}\n");
+    folder.Put("wide.ifs", "w { 0.5 0 0 0.5 999.999994 0 1 }");  // rounds to 1000.00000 in its field
     const std::vector<std::string> before = folder.Names();
     Outcome outcome = Render(folder, c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;
@@ -287,7 +290,6 @@ TEST(RenderProgram, PictureCarriesItsSettingsToRenderAgain) {
   ASSERT_EQ(Render(folder, "--from-png first.png --mode dots -o dots.png").Status, 0);
   ASSERT_EQ(Render(folder, "sets.ifs --name dragon --size 120x90 --points 300000 --mode dots --palette ocean --gamma 1.5 "
                            "--seed 3 --threads 2 --window -0.1,0,1.4,1 -o direct.png").Status, 0);
-  ReadPicture(folder.Path + "/direct.png");
   EXPECT_EQ(ReadPicture(folder.Path + "/dots.png").Pixels, ReadPicture(folder.Path + "/direct.png").Pixels);
   EXPECT_EQ(ReadPicture(folder.Path + "/dots.png").BitDepth, 1);
   // --density replaces a stored --points.
@@ -395,7 +397,7 @@ TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
   // Wait until the temporary output exists: the render has begun.
   bool started = false;
   for (int i = 0; i < 2000 && !started; ++i) {
-    for (const std::string& name : folder.Names()) started = started || name.rfind(".out.png.", 0) == 0;
+    for (const std::string& name : folder.Names()) started = started || name.rfind(".boxshape-save-", 0) == 0;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(started);

@@ -8,6 +8,12 @@
 
 namespace {
 
+#ifdef BOXSHAPE_HELP_IN_SOURCE_TREE
+constexpr bool HelpFileInPlace = true;
+#else
+constexpr bool HelpFileInPlace = false;  // installed later, beside the installed editor
+#endif
+
 // The last command line the session ran, without its line end.
 std::string LastCommand(const ReplayResult& run) {
   if (run.Log.empty() || run.Log.back() != '\n') return run.Log;
@@ -29,11 +35,13 @@ TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
     ReplayResult reference = RunReplay(expected + "b");
     EXPECT_TRUE(DrawingArea(help) == DrawingArea(reference)) << before;
     EXPECT_EQ(help.Row2, reference.Row2) << before;
-    // The viewer ran last, on the help file that is there.
+    // The viewer ran last, on the help file.
     const std::string command = LastCommand(help);
     ASSERT_EQ(command.substr(0, 5), "LIST ") << before;
     const std::string helpFile = command.substr(5);
-    EXPECT_TRUE(std::filesystem::is_regular_file(helpFile)) << helpFile;
+    if (HelpFileInPlace) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(helpFile)) << helpFile;
+    }
     const std::string name = "/BOXSHAPE.DOC";
     EXPECT_TRUE(helpFile.size() > name.size() && helpFile.compare(helpFile.size() - name.size(), name.size(), name) == 0)
         << helpFile;

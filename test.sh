@@ -16,23 +16,20 @@ scripts/package.sh build-package >/dev/null
 tests/package_test.sh build-package/boxshape_*.deb
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOXSHAPE_SANITIZE=ON -DBOXSHAPE_WINDOW_TESTS=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay
-cmake --build build-sanitize -j"$jobs" --target render_tests boxshape-render
+cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay render_tests boxshape-render
 (cd build-sanitize && ctest -j"$jobs" --output-on-failure)
 
+# fuzz TARGET CORPUS SECONDS: runs a fuzz target on a scratch copy of its seed corpus in fuzz/.
+fuzz() {
+  cmake --build build-fuzz -j"$jobs" --target "$1"
+  rm -rf "build-fuzz/$2" && cp -r "fuzz/$2" "build-fuzz/$2"
+  "build-fuzz/$1" -max_total_time="$3" -max_len=4096 "build-fuzz/$2" 2>"build-fuzz/$1.log" ||
+    { tail -n 40 "build-fuzz/$1.log"; exit 1; }
+  echo "fuzzing $1: $(grep -c . "build-fuzz/$1.log") log lines, no crash, hang or sanitizer report"
+}
 CXX=clang++ cmake -S . -B build-fuzz -DBOXSHAPE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target param_reader_fuzz
-rm -rf build-fuzz/corpus && cp -r fuzz/corpus build-fuzz/corpus
-build-fuzz/param_reader_fuzz -max_total_time=60 -max_len=4096 build-fuzz/corpus 2>build-fuzz/fuzz.log ||
-  { tail -n 40 build-fuzz/fuzz.log; exit 1; }
-echo "fuzzing: $(grep -c . build-fuzz/fuzz.log) log lines, no crash, hang or sanitizer report"
-
-# The IFS interchange reader of boxshape-render.
-cmake --build build-fuzz -j"$jobs" --target ifs_reader_fuzz
-rm -rf build-fuzz/ifs_corpus && cp -r fuzz/ifs_corpus build-fuzz/ifs_corpus
-build-fuzz/ifs_reader_fuzz -max_total_time=30 -max_len=4096 build-fuzz/ifs_corpus 2>build-fuzz/ifs_fuzz.log ||
-  { tail -n 40 build-fuzz/ifs_fuzz.log; exit 1; }
-echo "fuzzing the interchange reader: no crash, hang or sanitizer report"
+fuzz param_reader_fuzz corpus 60
+fuzz ifs_reader_fuzz ifs_corpus 30
 
 # The web page in headless Chromium, its pictures against the scripted driver built above.
 scripts/build-web.sh

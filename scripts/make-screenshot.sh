@@ -9,12 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tests/window_lib.sh"
 start_window_test "screenshot" boxshape-screenshot "$@"
 
-cd "$WORK" || fail "cannot enter $WORK"
-"$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
-# shellcheck disable=SC2034 # the cleanup of window_lib.sh ends it
-EDITOR_PID=$!
-WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared"
-focus "$WINDOW"
+start_editor
 
 # Two boxes of the walk-through in the README: the wide view, the top edge and the right edge of box 1
 # moved, then a copy turned about its corner 4 and moved to (1, 0).

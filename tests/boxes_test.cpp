@@ -34,10 +34,6 @@ std::vector<std::uint8_t> Picture(const std::vector<WorldLine>& lines) {
   return pixels;
 }
 
-std::vector<std::uint8_t> GraphicsArea(const ReplayResult& run) {
-  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * FramebufferStride, run.Pixels.end());
-}
-
 // Sides 1-2, 2-3, 3-4, 4-1 and the home mark of a box given by its corners 1 to 4.
 void AddBox(std::vector<WorldLine>& lines, const float (&x)[5], const float (&y)[5], float homeDX, float homeDY,
             std::uint16_t style) {
@@ -61,9 +57,7 @@ const float UnitY[5] = {0, 1, 1, 0, 0};
 
 // The pixel of a world point in the start-up window.
 int Column(float x) { return static_cast<int>(std::nearbyint(x * (639.0 / static_cast<double>(1.333333f)))); }
-int Row(float y) { return 16 + static_cast<int>(std::nearbyint((1.0 - y) * 183.0)); }
-
-std::string Trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+int PixelRow(float y) { return 16 + static_cast<int>(std::nearbyint((1.0 - y) * 183.0)); }
 
 TEST(BoxDrawing, StartUpShowsTheUnitSquareWithItsHomeMark) {
   ReplayResult run = RunReplay("");
@@ -92,7 +86,7 @@ TEST(BoxDrawing, ATypicalEditShowsDottedAndSolidBoxesWithCornerMarks) {
   AddBox(lines, movedX, UnitY, HomeStep, -HomeStep, SolidStyle);
   AddMark(lines, 0.75f, 1, MarkHalfSize1);
   AddMark(lines, 0.75f, 0, MarkHalfSize2);
-  EXPECT_TRUE(GraphicsArea(run) == Picture(lines));
+  EXPECT_TRUE(DrawingArea(run) == Picture(lines));
   EXPECT_EQ(run.Row2, StatusRow(" 2", "0.250", " 90", " 0.750", " 1.000"));
 }
 
@@ -106,9 +100,9 @@ TEST(BoxDrawing, ErasingLeavesGapsUntilARedraw) {
   const float movedX[5] = {0, 0.25f, 1.25f, 1.25f, 0.25f};
   AddBox(lines, movedX, UnitY, HomeStep, -HomeStep, SolidStyle);
   std::vector<std::uint8_t> whole = Picture(lines);
-  EXPECT_FALSE(GraphicsArea(cut) == whole);
-  EXPECT_TRUE(GraphicsArea(ctrlB) == whole);
-  EXPECT_TRUE(GraphicsArea(b) == whole);
+  EXPECT_FALSE(DrawingArea(cut) == whole);
+  EXPECT_TRUE(DrawingArea(ctrlB) == whole);
+  EXPECT_TRUE(DrawingArea(b) == whole);
 }
 
 TEST(BoxDrawing, ZoomTwiceRestoresTheWindow) {
@@ -176,8 +170,8 @@ TEST(BoxCommands, DraggingMovesTheSelectedCornersOrTheWholeBox) {
   for (const DragCase& c : cases) {
     ReplayResult run = RunReplay(std::string(c.script) + "b");
     for (int corner = 1; corner <= 4; ++corner) {
-      if (Row(c.y[corner]) > 199) continue;  // below the viewport
-      EXPECT_TRUE(run.Lit(Column(c.x[corner]), Row(c.y[corner]))) << c.script << " corner " << corner;
+      if (PixelRow(c.y[corner]) > 199) continue;  // below the viewport
+      EXPECT_TRUE(run.Lit(Column(c.x[corner]), PixelRow(c.y[corner]))) << c.script << " corner " << corner;
     }
   }
 }
@@ -262,7 +256,7 @@ TEST(BoxCommands, AMoveBeyondTheNumberRangeIsRefusedAndChangesNothing) {
       {"ep3e38,0<Enter><Ins>ep-3e38,0<Enter>", "a-<Home><Enter>+<Home><Enter>"},
   };
   for (const auto& [before, command] : cases) {
-    EXPECT_EQ(RunReplay(before + command).Row2, refused + std::string(80 - refused.size(), ' ')) << command;
+    EXPECT_EQ(RunReplay(before + command).Row2, Row(refused)) << command;
     ReplayResult with = RunReplay(before + command + "pf<Enter>");
     ReplayResult without = RunReplay(before + "pf<Enter>");
     EXPECT_TRUE(with.Pixels == without.Pixels) << command;

@@ -17,15 +17,7 @@ const std::string MovedPrompt = "Pick the corner to be moved. ";
 const std::string SelectTwo = "Select two corners before flipping.";
 const std::string OnePoint = "Can't flip: the two corners lie on one point.";
 
-std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
-// The graphics viewport's pixels, below the two text rows.
-std::vector<std::uint8_t> Drawing(const ReplayResult& result) {
-  if (result.Pixels.size() < 16 * 80) return {};
-  return std::vector<std::uint8_t>(result.Pixels.begin() + 16 * 80, result.Pixels.end());
-}
-
-std::vector<std::uint8_t> DrawingAfter(const std::string& script) { return Drawing(RunReplay(script)); }
+std::vector<std::uint8_t> DrawingAfter(const std::string& script) { return DrawingArea(RunReplay(script)); }
 
 struct Point {
   float X = 1e9f, Y = 1e9f;  // far off when row 2 holds no status line
@@ -106,7 +98,7 @@ TEST(EditPosition, LeavesTheSelectionMarksOnTheMovedCorners) {
   // Corner 4 alone moved to (0.5, 0.5): its mark is drawn there, the old place (0, 0) keeps nothing.
   ReplayResult moved = RunReplay("<End><Esc>ep0.5,0.5<Enter>");
   ReplayResult reference = RunReplay("ep1,1<Enter><End><Esc>");
-  EXPECT_EQ(Drawing(moved), Drawing(reference));
+  EXPECT_EQ(DrawingArea(moved), DrawingArea(reference));
 }
 
 // ---- Edit dialog: rotation ----
@@ -182,7 +174,7 @@ TEST(EditDialog, EscapeAndStrayKeysChangeNothing) {
     EXPECT_EQ(result.ExitStatus, 2) << script;  // "q" at the step prompt does not quit
     EXPECT_EQ(result.Row1, Row(CommandPrompt)) << script;
     EXPECT_EQ(result.Row2, start.Row2) << script;
-    EXPECT_EQ(Drawing(result), Drawing(start)) << script;
+    EXPECT_EQ(DrawingArea(result), DrawingArea(start)) << script;
     EXPECT_FALSE(ModifiedAfter(script)) << script;
   }
 }
@@ -247,7 +239,7 @@ TEST(Flip, WithoutTwoCornersShowsTheMessageAndChangesNothing) {
     ReplayResult flipped = RunReplay(selection + "v");
     EXPECT_EQ(flipped.Row1, Row(CommandPrompt)) << selection;
     EXPECT_EQ(flipped.Row2, Row(SelectTwo)) << selection;
-    EXPECT_EQ(Drawing(flipped), DrawingAfter(selection)) << selection;
+    EXPECT_EQ(DrawingArea(flipped), DrawingAfter(selection)) << selection;
     EXPECT_FALSE(ModifiedAfter(selection + "v")) << selection;
   }
 }
@@ -257,8 +249,8 @@ TEST(Flip, ASingleCornerRedrawsWithAFreshHomeMark) {
   const std::string stale = "<Home><PgUp><Down><Down><PgDn><Esc>";
   ReplayResult flipped = RunReplay(stale + "v");
   EXPECT_EQ(flipped.Row2, Row(SelectTwo));
-  EXPECT_NE(Drawing(flipped), DrawingAfter(stale));
-  EXPECT_EQ(Drawing(flipped), DrawingAfter(stale + "er0<Enter>"));
+  EXPECT_NE(DrawingArea(flipped), DrawingAfter(stale));
+  EXPECT_EQ(DrawingArea(flipped), DrawingAfter(stale + "er0<Enter>"));
 }
 
 TEST(Flip, RefusesAnAxisOfZeroLength) {
@@ -266,7 +258,7 @@ TEST(Flip, RefusesAnAxisOfZeroLength) {
   const std::string together = "<PgUp><PgDn>ep0,1<Enter><Home><PgUp>";
   ReplayResult flipped = RunReplay(together + "v");
   EXPECT_EQ(flipped.Row2, Row(OnePoint));
-  EXPECT_EQ(Drawing(flipped), DrawingAfter(together));
+  EXPECT_EQ(DrawingArea(flipped), DrawingAfter(together));
   ExpectHome({together + "v" + ProbeCorner(4), 0, 1});
 }
 

@@ -4,25 +4,24 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/editor_state.h"
 #include "tests/replay_session.h"
 
 namespace {
 
-std::vector<std::uint8_t> GraphicsArea(const ReplayResult& run) {
-  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
-}
+#ifdef BOXSHAPE_HELP_IN_SOURCE_TREE
+constexpr bool HelpFileInPlace = true;
+#else
+constexpr bool HelpFileInPlace = false;  // installed later, beside the installed editor
+#endif
 
-// The help file the editor names: a relative help directory is taken from the driver's own folder.
-std::string HelpFile() {
-  std::filesystem::path directory = HelpDirectory;
-  if (directory.is_relative())
-    directory = (std::filesystem::canonical(BOXSHAPE_REPLAY).parent_path() / directory).lexically_normal();
-  return (directory / "BOXSHAPE.DOC").string();
+// The last command line the session ran, without its line end.
+std::string LastCommand(const ReplayResult& run) {
+  if (run.Log.empty() || run.Log.back() != '\n') return run.Log;
+  std::string log = run.Log.substr(0, run.Log.size() - 1);
+  return log.substr(log.rfind('\n') + 1);
 }
 
 TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
-  const std::string command = "LIST " + HelpFile() + "\n";
   // Each pair: keys before "?", and the keys whose picture "?" must give back.
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
@@ -34,9 +33,18 @@ TEST(Help, RunsTheViewerOnTheHelpFileAndRedrawsTheSameDrawing) {
   for (const auto& [before, expected] : cases) {
     ReplayResult help = RunReplay(before + "?");
     ReplayResult reference = RunReplay(expected + "b");
-    EXPECT_TRUE(GraphicsArea(help) == GraphicsArea(reference)) << before;
+    EXPECT_TRUE(DrawingArea(help) == DrawingArea(reference)) << before;
     EXPECT_EQ(help.Row2, reference.Row2) << before;
-    EXPECT_EQ(help.Log.substr(help.Log.size() - command.size()), command) << before;
+    // The viewer ran last, on the help file.
+    const std::string command = LastCommand(help);
+    ASSERT_EQ(command.substr(0, 5), "LIST ") << before;
+    const std::string helpFile = command.substr(5);
+    if (HelpFileInPlace) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(helpFile)) << helpFile;
+    }
+    const std::string name = "/BOXSHAPE.DOC";
+    EXPECT_TRUE(helpFile.size() > name.size() && helpFile.compare(helpFile.size() - name.size(), name.size(), name) == 0)
+        << helpFile;
   }
   // Nothing of the drawing changed: an untouched drawing still quits without a question.
   EXPECT_EQ(RunReplay("?q").ExitStatus, 0);

@@ -149,11 +149,8 @@ xdotool key Escape
 expect_viewer_closed Esc "the viewer"
 
 # The editor itself, with the unit square.
-"$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
-EDITOR_PID=$!
-WINDOW=$(wait_for_window '^boxshape$') || fail "no editor window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
-focus "$WINDOW"
-sleep 0.5
+start_editor
+sleep 0.3
 grab "$WINDOW" "$WORK/before.gray" || fail "screenshot of the editor failed"
 
 xdotool key --delay 60 question

@@ -17,14 +17,6 @@ namespace {
 const std::string UnitSquareFile =
     " 1 \r\n 0 \r\n   1.00000   0.00000   0.00000   1.00000   0.00000   0.00000   1.00000\r\n";
 
-std::string Trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
-
-std::string Repeat(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
-
 struct stat LinkStatus(const ReplayResult& run, const std::string& name) {
   struct stat status{};
   lstat((run.Folder + "/" + name).c_str(), &status);
@@ -288,8 +280,7 @@ TEST(Load, AFailureIsAMessageAndLeavesTheDrawingAsItWas) {
     EXPECT_EQ(Trimmed(run.Row2), c.message) << c.script;
     ReplayResult after = RunReplay(before + c.script + "b", files, specials);
     EXPECT_EQ(after.Pixels.size(), untouched.Pixels.size());
-    EXPECT_TRUE(std::equal(after.Pixels.begin() + 16 * 80, after.Pixels.end(), untouched.Pixels.begin() + 16 * 80))
-        << c.script;
+    EXPECT_TRUE(DrawingArea(after) == DrawingArea(untouched)) << c.script;
     EXPECT_EQ(Trimmed(RunReplay(before + c.script + "q", files, specials).Row1), "Are you sure?") << c.script;
   }
 }

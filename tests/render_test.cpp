@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "boxes/box_table.h"
+#include "files/param_file.h"
+#include "files/param_reader.h"
 #include "ifs/param_table.h"
 #include "platform/replay_script.h"
 #include "screen/screen.h"
@@ -26,12 +28,12 @@ struct Corners {
   float ulx, uly, urx, ury, lrx, lry, llx, lly;
 };
 
-using Row = std::array<float, 7>;  // P1..P7
+using ParamRow = std::array<float, 7>;  // P1..P7
 
 struct DeriveCase {
   const char* Name;
   std::vector<Corners> Boxes;
-  std::vector<Row> Expected;
+  std::vector<ParamRow> Expected;
 };
 
 void SetBoxes(const std::vector<Corners>& boxes) {
@@ -209,24 +211,34 @@ struct PlotCase {
   Before Picture;
 };
 
-// The setup's picture with the current box drawn again dotted, as Ctrl-F leaves it before plotting.
-Bitmap WithCurrentBoxDotted(const Bitmap& picture, const std::vector<Map>& maps) {
+// The maps as a parameter file, each number as close as the file's text allows.
+std::string ParamFileOf(const std::vector<Map>& maps) {
+  std::string text = " " + std::to_string(maps.size()) + " \r\n 0 \r\n";
+  char field[32];
+  for (const Map& m : maps) {
+    for (float value : m) {
+      std::snprintf(field, sizeof field, " %.9g", value);
+      text += field;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The editor in this process, freshly started and then loaded with the maps as "g" loads a file.
+void LoadMaps(const std::vector<Map>& maps) {
   Screen = DisplayState{};
   EditorState = EditorStateRecord{};
   StartUp();
+  ParamFileContents contents{};
+  ASSERT_EQ(ReadParamText(ParamFileOf(maps), contents), "");
+  SetBoxesFromMaps(contents);
+}
+
+// The setup's picture with the current box drawn again dotted, as Ctrl-F leaves it before plotting.
+Bitmap WithCurrentBoxDotted(const Bitmap& picture, const std::vector<Map>& maps) {
+  LoadMaps(maps);
   std::copy(picture.begin(), picture.end(), Screen.Pixels);
-  BoxTable.BoxCount = static_cast<int>(maps.size());
-  BoxTable.CurrentBox = BoxTable.BoxCount;
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    const Map& p = maps[box - 1];
-    float* x = BoxTable.CornerX[box];
-    float* y = BoxTable.CornerY[box];
-    x[LL] = p[4], y[LL] = p[5];
-    x[LR] = p[4] + p[0], y[LR] = p[5] + p[2];
-    x[UL] = p[4] + p[1], y[UL] = p[5] + p[3];
-    x[UR] = p[0] + p[1] + p[4], y[UR] = p[2] + p[3] + p[5];
-    ComputeHomeMark(box);
-  }
   EraseBox(BoxTable.CurrentBox);
   DrawBox(BoxTable.CurrentBox, DottedStyle);
   return Bitmap(Screen.Pixels, Screen.Pixels + sizeof Screen.Pixels);
@@ -261,36 +273,12 @@ TEST(PlotCommands, LightExactlyThePointsOfTheChaosGame) {
   }
 }
 
-// The cumulative probabilities DeriveParams gives maps whose corner sums are exact.
+// The cumulative probabilities DeriveParams gives the loaded maps, whose corner sums are exact.
 std::vector<Map> WithShares(std::vector<Map> maps) {
-  std::vector<float> areas;
-  float total = 0, smallest = 1000;
-  for (const Map& m : maps) {
-    float first = m[0] * m[3], second = m[1] * m[2];
-    areas.push_back(std::fabs(first - second));
-    total += areas.back();
-    if (areas.back() > 0 && areas.back() < smallest) smallest = areas.back();
-  }
-  float smallestShare = smallest / total;
-  for (std::size_t i = 0; i < maps.size(); ++i) {
-    float share = areas[i] / total;
-    if (share == 0) share = smallestShare / 2;
-    maps[i][6] = i + 1 == maps.size() ? 1 : i == 0 ? share : maps[i - 1][6] + share;
-  }
+  LoadMaps(maps);
+  DeriveParams();
+  for (std::size_t i = 0; i < maps.size(); ++i) maps[i][6] = ParamTable[i + 1][7];
   return maps;
-}
-
-std::string ParamFileOf(const std::vector<Map>& maps) {
-  std::string text = " " + std::to_string(maps.size()) + " \r\n 0 \r\n";
-  char field[32];
-  for (const Map& m : maps) {
-    for (float value : m) {
-      std::snprintf(field, sizeof field, " %.9g", value);
-      text += field;
-    }
-    text += "\r\n";
-  }
-  return text;
 }
 
 // Maps in steps of 1/32, so that the rebuilt corners and their differences are exact.
@@ -322,6 +310,7 @@ TEST(PlotCommands, EveryDrawingSizeMatchesTheSequentialSearch) {
       {"seven boxes", Tiles(7), 100000},
       {"twenty boxes", Tiles(20), 100000},
   };
+  ASSERT_EQ(cases[0].Maps[0][6], tie);  // the first case's box 1 ends its share exactly at r
   for (const auto& c : cases) {
     ReplayResult run = RunReplay("gmaps.prm<Enter>f<wait " + std::to_string(c.Points - 1) + ">x",
                                  {{"maps.prm", ParamFileOf(c.Maps)}});
@@ -399,7 +388,7 @@ TEST(PlotCommands, TextRowsWhilePlotting) {
   } cases[] = {
       {"f<wait 3>", blank, blank},
       {"<C-f><wait 3>", blank, blank},
-      {"o0.5,0.25<Enter><wait 3>", prompt + std::string(80 - prompt.size(), ' '), status},
+      {"o0.5,0.25<Enter><wait 3>", Row(prompt), status},
   };
   for (const auto& c : cases) {
     ReplayResult run = RunReplay(c.Script);

@@ -82,5 +82,20 @@ std::string StatusRow(const std::string& box, const std::string& pos, const std:
                       const std::string& homeX, const std::string& homeY) {
   std::string row = "Box " + box + "   \x7fPos. " + pos + "   \x7fRot. " + rot + "   Home (" + homeX + ", " +
                     homeY + ")";
-  return row + std::string(80 - row.size(), ' ');
+  return Row(row);
+}
+
+std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+std::string Trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+std::vector<std::uint8_t> DrawingArea(const ReplayResult& run) {
+  if (run.Pixels.size() < 16 * 80) return {};
+  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
 }

@@ -25,3 +25,9 @@ ReplayResult RunReplay(const std::string& script, const std::map<std::string, st
 // The status line text expected for the given values, as the editor shows it (80 characters).
 std::string StatusRow(const std::string& box, const std::string& pos, const std::string& rot,
                       const std::string& homeX, const std::string& homeY);
+
+// Helpers the test files share.
+std::string Row(const std::string& text);                          // text padded to a full 80-character row
+std::string Trimmed(const std::string& row);                       // a row without its trailing blanks
+std::string Repeat(const std::string& text, int times);            // text written times times over
+std::vector<std::uint8_t> DrawingArea(const ReplayResult& run);    // the pixels below the two text rows

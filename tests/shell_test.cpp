@@ -8,8 +8,6 @@ namespace {
 const std::string Prompt = "Enter command: " + std::string(65, ' ');
 const std::string StartStatus = StatusRow(" 1", "0.250", " 90", " 0.000", " 1.000");
 
-std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
 TEST(Shell, StartUpShowsThePromptAndTheStatusLineByteForByte) {
   ReplayResult run = RunReplay("");
   EXPECT_EQ(run.ExitStatus, 2);  // the script ran out at the first key wait

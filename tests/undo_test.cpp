@@ -18,19 +18,6 @@ const char* const Sierpinski =
     "   0.50000   0.00000   0.00000   0.50000   0.50000   0.00000   0.66667\r\n"
     "   0.50000   0.00000   0.00000   0.50000   0.25000   0.50000   1.00000\r\n";
 
-std::string Repeat(const std::string& keys, int times) {
-  std::string script;
-  for (int i = 0; i < times; ++i) script += keys;
-  return script;
-}
-
-std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
-// The pixels below the two text rows.
-std::vector<std::uint8_t> DrawingArea(const ReplayResult& run) {
-  return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
-}
-
 // What a session leaves: the drawing area, the status line and the file "p" writes of the drawing.
 struct Outcome {
   std::vector<std::uint8_t> Drawing;

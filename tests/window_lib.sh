@@ -81,6 +81,16 @@ to_framebuffer() {
     -sample '640x200!' -colorspace gray -threshold 50% -depth 8 "gray:$2"
 }
 
+# Starts the editor in the private folder, where it writes any files, and sets WINDOW to its window.
+start_editor() {
+  cd "$WORK" || fail "cannot enter $WORK"
+  "$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
+  EDITOR_PID=$!
+  WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
+  focus "$WINDOW"
+  sleep 0.2
+}
+
 # Waits up to 5 s for the editor to end after the keys named, and checks that it ended well.
 expect_editor_quits() {
   local keys=$1 status

@@ -18,16 +18,6 @@ expected_screen() {
     fail "cannot read the scripted screen for $2"
 }
 
-# Starts the editor in the private folder, where it writes any files, and waits for its window.
-start_editor() {
-  cd "$WORK" || fail "cannot enter $WORK"
-  "$EDITOR_PROGRAM" >"$WORK/editor.out" 2>"$WORK/editor.err" &
-  EDITOR_PID=$!
-  WINDOW=$(wait_for_window '^boxshape$') || fail "no window appeared (stderr: $(head -c 300 "$WORK/editor.err"))"
-  focus "$WINDOW"
-  sleep 0.2
-}
-
 # check_window LABEL NAME: the window's picture must be the scripted screen NAME, letterboxed to 4:3.
 # The text rows must agree but for the line editor's cursor mark, which only the window draws.
 check_window() {
@@ -84,7 +74,6 @@ expect_editor_quits "q, y, Enter"
 # A close request while a line is typed waits for the next command and then quits as "q" does; a
 # second one meanwhile only beeps. The typed position, the question and the answer show that no "q"
 # reached the line and that the second request was not kept.
-expected_screen moved '<Ins>ep0.5,0.5<Enter>'
 expected_screen asked '<Ins>ep0.5,0.5<Enter>q'
 expected_screen answered '<Ins>ep0.5,0.5<Enter>qn<Enter>'
 start_editor

@@ -115,9 +115,7 @@ var BoxshapePage = (() => {
   function makeReadOnly(path) {
     const FS = Module.FS;
     if (!FS.analyzePath(path).exists) return;
-    for (const name of FS.readdir(path)) {
-      if (name !== '.' && name !== '..' && FS.isFile(FS.stat(`${path}/${name}`).mode)) FS.chmod(`${path}/${name}`, 0o444);
-    }
+    for (const name of regularFiles(path)) FS.chmod(`${path}/${name}`, 0o444);
     FS.chmod(path, 0o555);
   }
 

@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MapSystem system;
   if (!Readable(std::string(reinterpret_cast<const char*>(data), size), system)) return 0;
   if (system.Maps.empty() || system.Name.empty()) std::abort();
+  // The renderer derives the missing probabilities from the editor's areas; any weights do here.
+  if (system.ProbabilitiesDerived) {
+    for (AffineMap& m : system.Maps) m.P = 1;
+  }
   double total = 0;
   for (const AffineMap& m : system.Maps) {
     for (double v : {m.A, m.B, m.C, m.D, m.E, m.F, m.P}) {

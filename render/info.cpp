@@ -107,9 +107,13 @@ std::string InfoReport(const MapSystem& system, std::uint64_t seed) {
     if (factor > largest) largest = factor, largestMap = i;
     text += Format("%3.0f", static_cast<double>(i + 1));
     for (double v : {m.A, m.B, m.C, m.D, m.E, m.F}) text += Format(" %10.5f", v);
-    text += Format(" %12.5f", m.A * m.D - m.B * m.C) + Format(" %12.5f", factor) + Format(" %9.5f", fileShares[i]);
+    text += Format(" %12.5f", m.A * m.D - m.B * m.C) + Format(" %12.5f", factor);
+    text += system.ProbabilitiesDerived ? "         -" : Format(" %9.5f", fileShares[i]);
     text += areaShares.empty() ? "              -" : Format(" %14.5f", areaShares[i]);
     text += "\n";
+  }
+  if (system.ProbabilitiesDerived) {
+    text += "probabilities: none in the file; derived from the areas by the editor's rule and drawn with those\n";
   }
   const bool contractive = largest < 1;
   if (contractive) {

@@ -1,6 +1,8 @@
 // The widely shared text form of IFS sets: "name { a b c d e f p ... }" blocks with ";" comments.
 #include "render/interchange.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,18 +55,95 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+// How the numbers of a set make maps: a flat map's six coefficients with or without its probability, or
+// a map in space (twelve coefficients and a probability).
+constexpr std::size_t FlatWidth = 7, UnweightedWidth = 6, SpaceWidth = 13;
+
 struct Block {
   std::string Name;
-  std::size_t NameAt;
+  std::size_t NameAt, CloseAt;
+  bool InSpace;
+  std::size_t Width;  // numbers a map
+  std::size_t Maps;
   std::vector<double> Numbers;
+  std::vector<std::size_t> NumberAt;  // offset of each number in the text
 };
 
-// Every "name { numbers }" block of the interchange form, checked number by number.
+// The numbers of each line that holds any: the index of its first number and how many it holds.
+struct LineRun {
+  std::size_t First, Count;
+};
+
+std::vector<LineRun> LineRuns(const std::string& text, const Block& block) {
+  std::vector<LineRun> runs;
+  std::size_t scanned = block.NameAt;
+  for (std::size_t i = 0; i < block.NumberAt.size(); ++i) {
+    bool newLine = runs.empty();
+    for (; scanned < block.NumberAt[i]; ++scanned) newLine = newLine || text[scanned] == '\n';
+    if (newLine) runs.push_back({i, 0});
+    ++runs.back().Count;
+  }
+  return runs;
+}
+
+bool MarkedInSpace(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("(3d)") != std::string::npos;
+}
+
+// Sets block.InSpace, block.Width and block.Maps. A map is one line when every line holds six or seven numbers (or,
+// in space, thirteen); otherwise the numbers are taken seven at a time.
+void Lay(const std::string& text, const std::string& origin, Block& block) {
+  const std::vector<LineRun> runs = LineRuns(text, block);
+  auto everyLine = [&](auto fits) {
+    return !runs.empty() && std::all_of(runs.begin(), runs.end(), [&](const LineRun& run) { return fits(run.Count); });
+  };
+  const std::string set = "set \"" + block.Name + "\"";
+  block.InSpace = MarkedInSpace(block.Name) || everyLine([](std::size_t n) { return n == SpaceWidth; });
+  if (block.InSpace) {
+    // Never drawn, so its maps need only be counted; one a line may go without its probability.
+    block.Width = SpaceWidth;
+    block.Maps = block.Numbers.size() / SpaceWidth;
+    if (everyLine([](std::size_t n) { return n == SpaceWidth || n == SpaceWidth - 1; })) {
+      block.Maps = runs.size();
+    } else if (block.Numbers.size() % SpaceWidth != 0) {
+      FailAt(origin, text, block.CloseAt, set + " holds " + std::to_string(block.Numbers.size()) +
+                                               " numbers; each map in space takes thirteen: twelve coefficients and p");
+    }
+    return;
+  }
+  if (everyLine([](std::size_t n) { return n == UnweightedWidth || n == FlatWidth; })) {
+    block.Width = runs.front().Count;
+    block.Maps = runs.size();
+    for (const LineRun& run : runs) {
+      if (run.Count == block.Width) continue;
+      FailAt(origin, text, block.NumberAt[run.First],
+             set + ": this map " + (run.Count == FlatWidth ? "has a probability and the first none" : "has no probability and the first one") +
+                 "; give every map its probability or none");
+    }
+    return;
+  }
+  block.Width = FlatWidth;
+  block.Maps = block.Numbers.size() / FlatWidth;
+  if (block.Numbers.size() % FlatWidth == 0) return;
+  std::string wrong = set + " holds " + std::to_string(block.Numbers.size()) + " numbers; each map takes seven: a b c d e f p";
+  if (runs.size() <= 1) FailAt(origin, text, block.CloseAt, wrong);
+  // Over several lines the first that is no map line of its own is where a reader would look.
+  for (const LineRun& run : runs) {
+    if (run.Count != UnweightedWidth && run.Count != FlatWidth) {
+      FailAt(origin, text, block.NumberAt[run.First],
+             wrong + ", or one line a map of six or seven; this line holds " + std::to_string(run.Count));
+    }
+  }
+}
+
+// Every "name { numbers }" block of the interchange form, checked number by number and laid into maps.
 std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin) {
   std::vector<Block> blocks;
   std::size_t at = SkipBlank(text, 0);
   while (at < text.size()) {
-    Block block;
+    Block block{};
     block.NameAt = at;
     std::string name;
     while (at < text.size() && text[at] != '{') {
@@ -79,7 +158,6 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
     if (at >= text.size()) FailAt(origin, text, block.NameAt, "a set name without a \"{\" after it");
     block.Name = Trimmed(name);
     if (block.Name.empty()) FailAt(origin, text, at, "a set without a name before its \"{\"");
-    if (block.Name.find("(3D)") != std::string::npos) FailAt(origin, text, block.NameAt, "3D sets are not supported");
     std::size_t open = at++;
     for (;;) {
       at = SkipBlank(text, at);
@@ -93,12 +171,11 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
       if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, "\"" + (word.empty() ? text.substr(at, 1) : word) + "\" is not a number");
       if (!std::isfinite(value)) FailAt(origin, text, at, "\"" + word + "\" is out of range");
       block.Numbers.push_back(value);
+      block.NumberAt.push_back(at);
       at = end;
     }
-    if (block.Numbers.size() % 7 != 0) {
-      FailAt(origin, text, at, "set \"" + block.Name + "\" holds " + std::to_string(block.Numbers.size()) +
-                                   " numbers; each map takes seven: a b c d e f p");
-    }
+    block.CloseAt = at;
+    Lay(text, origin, block);
     blocks.push_back(block);
     at = SkipBlank(text, at + 1);
   }
@@ -125,26 +202,43 @@ std::string TextPosition(const std::string& text, std::size_t offset) {
   return std::to_string(at.Line) + ":" + std::to_string(at.Column);
 }
 
+std::vector<SetEntry> ListInterchange(const std::string& text, const std::string& origin) {
+  std::vector<SetEntry> entries;
+  std::size_t scanned = 0;
+  int line = 1;
+  for (const Block& block : ReadBlocks(text, origin)) {
+    for (; scanned < block.NameAt; ++scanned) line += text[scanned] == '\n';
+    entries.push_back({block.Name, block.Maps, block.InSpace, line});
+  }
+  return entries;
+}
+
 MapSystem ReadInterchange(const std::string& text, const std::string& origin, const std::string& name) {
   std::vector<Block> blocks = ReadBlocks(text, origin);
   const Block* chosen = nullptr;
   for (const Block& block : blocks) {
-    if (name.empty() || block.Name == name) {
+    if (name.empty() ? !block.InSpace : block.Name == name) {
       chosen = &block;
       break;
     }
   }
+  if (!chosen && name.empty()) throw InputError{origin + ": holds only sets in space; only flat sets are drawn"};
   if (!chosen) throw InputError{origin + ": no set named \"" + name + "\""};
+  if (chosen->InSpace) FailAt(origin, text, chosen->NameAt, "\"" + chosen->Name + "\" is a set in space; only flat sets are drawn");
   MapSystem system{chosen->Name, InputForm::Interchange, {}};
+  system.ProbabilitiesDerived = chosen->Width == UnweightedWidth;
   const std::vector<double>& n = chosen->Numbers;
   double total = 0;
-  for (std::size_t i = 0; i + 7 <= n.size(); i += 7) {
-    if (n[i + 6] < 0) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" has a negative probability");
-    system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], n[i + 6]});
-    total += n[i + 6];
+  for (std::size_t i = 0; i + chosen->Width <= n.size(); i += chosen->Width) {
+    double p = system.ProbabilitiesDerived ? 0 : n[i + 6];
+    if (p < 0) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" has a negative probability");
+    system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], p});
+    total += p;
   }
   if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" holds no maps");
-  if (!(total > 0)) FailAt(origin, text, chosen->NameAt, "the probabilities of set \"" + chosen->Name + "\" add up to 0");
+  if (!system.ProbabilitiesDerived && !(total > 0)) {
+    FailAt(origin, text, chosen->NameAt, "the probabilities of set \"" + chosen->Name + "\" add up to 0");
+  }
   return system;
 }
 

@@ -2,12 +2,16 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "render/map_system.h"
 
-// The set of that name, or the first when name is empty; every map's seven numbers checked. Throws
-// InputError naming origin, line and column.
+// The set of that name, or the first flat one when name is empty; every set of the file is read and
+// checked, the sets in space skipped. A set whose maps give no probabilities comes with every P 0 and
+// ProbabilitiesDerived set, for the caller to derive. Throws InputError naming origin, line and column.
 MapSystem ReadInterchange(const std::string& text, const std::string& origin, const std::string& name);
+// Every set of the file, in its order. Throws InputError as ReadInterchange.
+std::vector<SetEntry> ListInterchange(const std::string& text, const std::string& origin);
 // One block, one map a line, each number as short as reads back the same.
 std::string InterchangeText(const MapSystem& system);
 // A blank between numbers: space, tab, line end, form feed or vertical tab.

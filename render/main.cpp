@@ -51,6 +51,7 @@ struct Options {
   std::uint64_t Seed = 1;
   int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string Name;
+  bool List = false;
   bool Info = false;
   bool Convert = false;
   bool LikeEditor = false;
@@ -108,11 +109,13 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first)");
+  auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
   auto* convert = app.add_flag("--convert", o.Convert, "write INPUT in the other file form to --output");
   auto* like = app.add_flag("--like-editor", o.LikeEditor, "the 640 x 200 picture the editor's \"f\" plots, with --points points");
   app.add_flag("--wide", o.Wide, "with --like-editor: the editor's zoomed-out window")->needs(like);
   auto* fromPng = app.add_option("--from-png", o.FromPng, "render again from the settings a PNG of boxshape-render carries");
+  list->excludes(info)->excludes(convert)->excludes(like)->excludes(fromPng)->excludes(app.get_option("--name"));
   info->excludes(convert)->excludes(like)->excludes(fromPng);
   convert->excludes(like)->excludes(fromPng);
   for (const char* option : {"--size", "--window", "--density", "--mode", "--gamma", "--supersample", "--palette"}) {
@@ -236,6 +239,18 @@ double AvailableMemory() {
     meminfo.ignore(1 << 10, '\n');
   }
   return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+}
+
+int RunList(const std::string& text, const std::string& origin) {
+  try {
+    for (const SetEntry& set : ListSets(text, origin)) {
+      std::printf("%s\t%zu %s\t%s\tline %d\n", set.Name.c_str(), set.Maps, set.Maps == 1 ? "map" : "maps",
+                  set.InSpace ? "3D" : "2D", set.Line);
+    }
+  } catch (const InputError& error) {
+    Fail(FailureStatus, error.Message);
+  }
+  return 0;
 }
 
 int RunInfo(const MapSystem& system, const Options& o) {
@@ -404,6 +419,7 @@ int main(int argc, char** argv) {
   long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
   if (points < 1) points = 1;
 
+  if (o.List) return RunList(inputText, origin);
   const MapSystem system = ReadSystem(inputText, origin, o.Name);
   if (o.Info) return RunInfo(system, o);
   if (o.Convert) return RunConvert(system, o);

@@ -31,10 +31,29 @@ MapSystem ReadEditorForm(const std::string& text, const std::string& origin) {
   return system;
 }
 
+// A "{" anywhere means the interchange form.
+bool IsInterchange(const std::string& text) { return text.find('{') != std::string::npos; }
+
+// A set without probabilities gets the shares the editor derives from the areas of its boxes.
+void DeriveProbabilities(MapSystem& system, const std::string& origin) {
+  const std::string set = origin + ": set \"" + system.Name + "\" gives no probabilities";
+  if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) {
+    throw InputError{set + " and has " + std::to_string(system.Maps.size()) + " maps; the editor derives them for at most " +
+                     std::to_string(MaxBoxes)};
+  }
+  std::vector<double> shares = EditorProbabilities(system);
+  if (shares.empty()) throw InputError{set + ", and a box of it would reach beyond the floats to derive them"};
+  for (std::size_t i = 0; i < shares.size(); ++i) system.Maps[i].P = shares[i];
+}
+
 }  // namespace
 
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name) {
-  if (text.find('{') != std::string::npos) return ReadInterchange(text, origin, name);
+  if (IsInterchange(text)) {
+    MapSystem system = ReadInterchange(text, origin, name);
+    if (system.ProbabilitiesDerived) DeriveProbabilities(system, origin);
+    return system;
+  }
   std::size_t first = 0;
   while (first < text.size() && IsSpace(text[first])) ++first;
   if (!name.empty()) throw InputError{origin + ": --name applies only to a file of named sets"};
@@ -44,6 +63,11 @@ MapSystem ReadMapSystem(const std::string& text, const std::string& origin, cons
   if (first >= text.size()) throw InputError{origin + ": the file is empty"};
   throw InputError{origin + ":" + TextPosition(text, first) +
                    ": neither a boxshape parameter file nor IFS sets of the form \"name { a b c d e f p ... }\""};
+}
+
+std::vector<SetEntry> ListSets(const std::string& text, const std::string& origin) {
+  if (!IsInterchange(text)) throw InputError{origin + ": --list applies only to a file of named sets"};
+  return ListInterchange(text, origin);
 }
 
 bool LoadIntoEditor(const MapSystem& system) {

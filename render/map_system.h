@@ -1,5 +1,6 @@
 // The maps boxshape-render works on, read from either file form; the editor's form written.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ struct MapSystem {
   std::string Name;
   InputForm Form;
   std::vector<AffineMap> Maps;  // for the editor's form, P is the file's P7 less the one before
+  bool ProbabilitiesDerived = false;  // the file gave none: P is the share the editor derives from the areas
+};
+
+// One set of a file, as --list shows it.
+struct SetEntry {
+  std::string Name;
+  std::size_t Maps;
+  bool InSpace;  // maps of twelve coefficients: read, never drawn
+  int Line;      // where its name starts
 };
 
 // Why an input cannot be used, as one line naming the file (and line and column where there is one).
@@ -22,10 +32,12 @@ struct InputError {
 };
 
 // The form is recognised from the text: a "{" anywhere means the interchange form, a number first the
-// editor's; anything else is neither. A set
-// of the interchange form is chosen by name, the first one when name is empty. `origin` names the file
-// in messages. Throws InputError.
+// editor's; anything else is neither. A set of the interchange form is chosen by name, the first flat
+// one when name is empty; one given without probabilities gets those the editor derives from the areas.
+// `origin` names the file in messages. Throws InputError.
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name);
+// Every set of a file of named sets, for --list; throws InputError for the editor's form.
+std::vector<SetEntry> ListSets(const std::string& text, const std::string& origin);
 
 // The editor's parameter file: the weights as cumulative probabilities, the last exactly 1; "" when a box
 // cannot be built. A number too wide for its field is written as the editor writes it, marked with "%".

@@ -35,6 +35,17 @@ const std::string TwoSets =
     "square { ; the identity\n  1 0 0 1 0 0 1\n}\n"
     "halves {\n  0.5 0 0 0.5 0 0 1 ; left\n  0.5 0 0 0.5 0.5 0 3\n}\n";
 
+// A collection as people share it: comments, numbers without a leading zero, braces on their own lines,
+// a set in space between two flat sets, and a set whose maps give no probabilities.
+const std::string Collection =
+    "; shared sets\n"
+    "sierpinski {   ; three halves\n"
+    "  .5 0 0 .5 0 0 .333\n  .5 0 0 .5 .5 0 .333\n  .5 0 0 .5 .25 .5 .334\n}\n"
+    "galaxy (3D)\n{\n"
+    "  .5 0 0 0 .5 0 0 0 .5 0 0 0 .5\n  .5 0 0 0 .5 0 0 0 .5 .5 0 0 .5\n}\n"
+    "fern without weights\n{\n"
+    "  0 0 0 .16 0 0 ; the stem, no area\n  .85 .04 -.04 .85 0 1.6\n  .2 -.26 .23 .22 0 1.6\n  -.15 .28 .26 .24 0 .44\n}\n";
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -144,6 +155,12 @@ TEST(RenderInput, RefusalsNameTheFileLineAndColumn) {
       {"\n\n  hello", "", "f:3:3: " + neither},
       {"  \r\n", "", "f: the file is empty"},
       {SierpinskiFile, "halves", "f: --name applies only to a file of named sets"},
+      {Collection, "galaxy (3D)", "f:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn"},
+      {"s (3D) { 1 2 3 }", "", "f:1:16: set \"s (3D)\" holds 3 numbers; each map in space takes thirteen: twelve coefficients and p"},
+      {"s (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }", "", "f: holds only sets in space; only flat sets are drawn"},
+      {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0 0\n}", "", "f:3:2: set \"a\": this map has no probability and the first one; give every map its probability or none"},
+      {"a {\n 1 0 0 1 0 0\n 1 0 0 1 0 0 1\n}", "", "f:3:2: set \"a\": this map has a probability and the first none; give every map its probability or none"},
+      {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0\n}", "", "f:3:2: set \"a\" holds 12 numbers; each map takes seven: a b c d e f p, or one line a map of six or seven; this line holds 5"},
       {" 0 \r\n 0 \r\n", "", "f: Can't load: the file must hold 1 to 20 boxes."},
       {" 1 \r\n 0 \r\n 1 0 0", "", "f: Input past end of file"},
   };
@@ -320,6 +337,69 @@ TEST(RenderProgram, ConvertsBothWaysAndBack) {
   ASSERT_EQ(round.Maps.size(), 2u);
   EXPECT_EQ(RenderProbabilities(round), RenderProbabilities(original));
   EXPECT_EQ(round.Maps[1].E, 0.5);
+}
+
+TEST(RenderProgram, CollectionsReadWhole) {
+  Folder folder;
+  folder.Put("shared.ifs", Collection);
+  Outcome list = Render(folder, "--list shared.ifs");
+  EXPECT_EQ(list.Status, 0) << list.Err;
+  EXPECT_EQ(list.Out, "sierpinski\t3 maps\t2D\tline 2\n"
+                      "galaxy (3D)\t2 maps\t3D\tline 7\n"
+                      "fern without weights\t4 maps\t2D\tline 12\n");
+  // Each flat set draws; without --name the first flat one does.
+  for (std::string name : {"", "sierpinski", "fern without weights"}) {
+    std::string arguments = "shared.ifs --size 120x90 --points 20000 -o out.png";
+    if (!name.empty()) arguments += " --name '" + name + "'";
+    Outcome drawn = Render(folder, arguments);
+    EXPECT_EQ(drawn.Status, 0) << name << ": " << drawn.Err;
+    Picture picture = ReadPicture(folder.Path + "/out.png");
+    EXPECT_EQ(picture.Width, 120) << name;
+    EXPECT_NE(std::count_if(picture.Pixels.begin(), picture.Pixels.end(), [](png_byte v) { return v > 0; }), 0) << name;
+    fs::remove(folder.Path + "/out.png");
+  }
+  EXPECT_EQ(Render(folder, "--info shared.ifs").Out.rfind("set \"sierpinski\"", 0), 0u);
+  Outcome space = Render(folder, "shared.ifs --name 'galaxy (3D)' -o out.png");
+  EXPECT_EQ(space.Status, 1);
+  EXPECT_EQ(space.Err, "boxshape-render: shared.ifs:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn\n");
+  EXPECT_FALSE(folder.Has("out.png"));
+  Outcome info = Render(folder, "--info shared.ifs --name 'fern without weights'");
+  EXPECT_NE(info.Out.find("probabilities: none in the file; derived from the areas by the editor's rule"), std::string::npos) << info.Out;
+  // A set in space may leave out its probabilities, one map a line, and still only be counted.
+  std::vector<SetEntry> sets = ListSets("cube (3D) {\n" + Repeat(".5 0 0 0 .5 0 0 0 .5 0 0 0\n", 8) + "}\n", "c");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].Maps, 8u);
+  EXPECT_TRUE(sets[0].InSpace);
+  folder.Put("one.box", UnitSquareFile);
+  EXPECT_EQ(Render(folder, "--list one.box").Err, "boxshape-render: one.box: --list applies only to a file of named sets\n");
+}
+
+// The probabilities of a set that gives none are those the editor writes when it saves the same maps.
+TEST(RenderProgram, DerivedProbabilitiesAreTheEditors) {
+  MapSystem fern = ReadMapSystem(Collection, "shared.ifs", "fern without weights");
+  ASSERT_TRUE(fern.ProbabilitiesDerived);
+  std::string file = " 4 \r\n 0 \r\n";
+  for (const AffineMap& m : fern.Maps) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\r\n", m.A, m.B, m.C, m.D, m.E, m.F, 1.0);
+    file += line;
+  }
+  ReplayResult editor = RunReplay("gfern.box<Enter>psaved.box<Enter>", {{"fern.box", file}});
+  std::istringstream saved(editor.File("saved.box"));
+  double count = 0, number = 0;
+  saved >> count >> number;
+  ASSERT_EQ(count, 4);
+  double reached = 0;
+  for (const AffineMap& m : fern.Maps) {
+    for (int column = 1; column <= 6; ++column) saved >> number;
+    std::string cumulative;
+    saved >> cumulative;
+    reached += m.P;
+    char derived[16];
+    std::snprintf(derived, sizeof derived, "%.5f", reached);
+    EXPECT_EQ(derived, cumulative);
+  }
+  EXPECT_GT(fern.Maps[0].P, 0);  // the stem has no area and takes the editor's floor share
 }
 
 TEST(RenderProgram, InfoFigures) {

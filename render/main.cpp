@@ -92,7 +92,7 @@ void OnInterrupt(int) { StopRequested.store(true); }
 }
 
 void DefineOptions(CLI::App& app, Options& o) {
-  app.set_version_flag("--version", std::string("boxshape-render ") + BOXSHAPE_VERSION, "print the version and exit");
+  app.set_version_flag("--version", std::string("boxshape-render ") + BOXSHAPE_VERSION + ", " + BOXSHAPE_LICENSE, "print the version and exit");
   app.add_option("INPUT", o.Input, "parameter file of the editor, or IFS sets \"name { a b c d e f p ... }\"; - reads standard input");
   app.add_option("-o,--output", o.Output, "the PNG to write (with --convert: .ifs for the interchange form, else the editor's form)");
   app.add_option("--size", o.Size, "picture size WxH, each side 1 to 16384")->capture_default_str();

@@ -10,7 +10,7 @@ source "$(dirname "$0")/window_lib.sh"
 start_window_test "help window test" boxshape-help "$@"
 VIEWER_PROGRAM="$(dirname "$EDITOR_PROGRAM")/boxshape-list"
 # The viewer's window title carries the version that it reports.
-VIEWER_TITLE="^boxshape $("$VIEWER_PROGRAM" --version | sed 's/^boxshape-list //') help\$"
+VIEWER_TITLE="^boxshape $("$VIEWER_PROGRAM" --version | sed 's/^boxshape-list \([^,]*\),.*/\1/') help\$"
 HELP_FILE=$(readlink -f "$(dirname "$0")/../doc/BOXSHAPE.DOC")
 [ -x "$EDITOR_PROGRAM" ] || fail "no editor at $EDITOR_PROGRAM"
 [ -x "$VIEWER_PROGRAM" ] || fail "no viewer beside the editor: $VIEWER_PROGRAM"

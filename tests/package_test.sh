@@ -27,11 +27,13 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   [[ ", $DEPENDS" == *", $library (>= "[0-9]* ]] || fail "Depends does not name $library with a version"
 done
 
-# Every installed program runs from the scratch root, reports the package's version and has its page.
+# Every installed program runs from the scratch root, reports the package's version and the licence's
+# name, and has its page.
 for program in "$ROOT"/usr/bin/*; do
   name=$(basename "$program")
   output=$("$program" --version 2>&1) || fail "$name --version failed: $output"
-  [ "$output" = "$name $VERSION" ] || fail "$name --version printed \"$output\", not \"$name $VERSION\""
+  [ "$output" = "$name $VERSION, MIT License" ] ||
+    fail "$name --version printed \"$output\", not \"$name $VERSION, MIT License\""
   [ -f "$ROOT/usr/share/man/man1/$name.1.gz" ] || fail "no manual page for $name"
 done
 
@@ -79,6 +81,11 @@ echo "manual pages: $(cd "$ROOT/usr/share/man/man1" && echo *) format without wa
 # The desktop entry names the installed icon.
 grep -qx 'Icon=boxshape' "$ROOT/usr/share/applications/boxshape.desktop" || fail "the desktop entry names no icon"
 [ -s "$ROOT/usr/share/icons/hicolor/scalable/apps/boxshape.svg" ] || fail "no scalable icon"
+
+# The copyright file states the licence for every file, in the machine-readable form.
+COPYRIGHT="$ROOT/usr/share/doc/boxshape/copyright"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$COPYRIGHT" &&
+  grep -A2 -x 'Files: \*' "$COPYRIGHT" | grep -qx 'License: Expat' || fail "$COPYRIGHT does not give the licence of every file"
 
 # lintian: no error; whatever else it says is shown.
 lintian --fail-on error "$PACKAGE" >"$WORK/lintian.out" 2>&1

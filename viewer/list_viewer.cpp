@@ -94,7 +94,7 @@ bool HandleEvent(Viewer& viewer, const SDL_Event& event) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("boxshape-list %s\n", BOXSHAPE_VERSION);
+    std::printf("boxshape-list %s, %s\n", BOXSHAPE_VERSION, BOXSHAPE_LICENSE);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -22,7 +22,33 @@ float BoxArea(int box) {
   return std::fabs(determinant);
 }
 
+// P1..P6 of a box: the map carrying the unit square onto it.
+void BoxCoefficients(int box, float* p) {
+  const float* x = BoxTable.CornerX[box];
+  const float* y = BoxTable.CornerY[box];
+  p[1] = x[LR] - x[LL];
+  p[2] = x[UL] - x[LL];
+  p[3] = y[LR] - y[LL];
+  p[4] = y[UL] - y[LL];
+  p[5] = x[LL];
+  p[6] = y[LL];
+}
+
 }  // namespace
+
+bool DerivationInRange() {
+  float total = 0;
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    float p[7];
+    BoxCoefficients(box, p);
+    for (int i = 1; i <= 6; ++i) {
+      if (!std::isfinite(p[i])) return false;
+    }
+    total += BoxArea(box);
+  }
+  // The areas are never negative, so an infinite or undefined one shows in the total.
+  return std::isfinite(total);
+}
 
 void DeriveParams() {
   int count = BoxTable.BoxCount;
@@ -38,15 +64,8 @@ void DeriveParams() {
   float smallestShare = equalShares ? 0 : smallest / total;
 
   for (int box = 1; box <= count; ++box) {
-    const float* x = BoxTable.CornerX[box];
-    const float* y = BoxTable.CornerY[box];
     float* p = ParamTable[box];
-    p[1] = x[LR] - x[LL];
-    p[2] = x[UL] - x[LL];
-    p[3] = y[LR] - y[LL];
-    p[4] = y[UL] - y[LL];
-    p[5] = x[LL];
-    p[6] = y[LL];
+    BoxCoefficients(box, p);
     if (equalShares) {
       p[7] = box < count ? static_cast<float>(box) / static_cast<float>(count) : 1.0f;
       continue;

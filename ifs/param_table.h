@@ -10,6 +10,9 @@ extern float ParamTable[MaxBoxes + 1][8];
 extern std::uint32_t RandomState;  // 24-bit generator state, 327680 at start, never reseeded
 
 void DeriveParams();
+// False when the maps of the boxes, their areas or the areas' total lie beyond the floats, though every
+// corner is finite; the command loop then takes back the command that made them.
+bool DerivationInRange();
 float NextRandom();
 // Warm-up of count maps in fixed order, then plots until a key, which it swallows.
 void RenderAttractor(float count, float& x, float& y);

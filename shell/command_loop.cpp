@@ -67,13 +67,13 @@ bool CornersFinite() {
 }
 
 // Steps and typed numbers may be as large as a float holds, so any command that moves corners can
-// overflow. Such a command is undone whole: the boxes, the state and the screen stay as they were.
-// before holds the boxes as they were.
+// overflow, in the corners or in the maps and areas derived from them. Such a command is undone whole:
+// the boxes, the state and the screen stay as they were. before holds the boxes as they were.
 bool DispatchInRange(Key key, const DrawingSnapshot& before) {
   const EditorStateRecord state = EditorState;
   const DisplayState screen = Screen;
   bool quit = Dispatch(key);
-  if (CornersFinite()) return quit;
+  if (CornersFinite() && DerivationInRange()) return quit;
   BoxTable = before.Boxes;
   EditorState = state;
   Screen = screen;

@@ -254,6 +254,10 @@ TEST(BoxCommands, AMoveBeyondTheNumberRangeIsRefusedAndChangesNothing) {
       // Corner 1 at -3e38 and corner 2 at 3e38: the top edge is longer than a float holds.
       {"esd1.5e38<Enter><Home><Home><Left><PgUp><PgUp><Right><Home><PgUp>", "v"},
       {"ep3e38,0<Enter><Ins>ep-3e38,0<Enter>", "a-<Home><Enter>+<Home><Enter>"},
+      // Every corner finite, but the top edge at 3e38 and the bottom at -3e38: the map's coefficient is not.
+      {"<Home><PgUp>ep3e38,0<Enter><PgDn><End>", "ep-3e38,0<Enter>"},
+      // Finite coefficients of 1e20 whose area, 1e40, is not.
+      {"<Home><PgUp>ep0,1e20<Enter><PgUp><PgDn>", "ep1e20,0<Enter>"},
   };
   for (const auto& [before, command] : cases) {
     EXPECT_EQ(RunReplay(before + command).Row2, Row(refused)) << command;

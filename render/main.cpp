@@ -92,7 +92,8 @@ void OnInterrupt(int) { StopRequested.store(true); }
 }
 
 void DefineOptions(CLI::App& app, Options& o) {
-  app.set_version_flag("--version", std::string("boxshape-render ") + BOXSHAPE_VERSION + ", " + BOXSHAPE_LICENSE, "print the version and exit");
+  app.set_version_flag("--version", std::string("boxshape-render ") + BOXSHAPE_VERSION + ", " + BOXSHAPE_LICENSE,
+                       "print the version and the licence and exit");
   app.add_option("INPUT", o.Input, "parameter file of the editor, or IFS sets \"name { a b c d e f p ... }\"; - reads standard input");
   app.add_option("-o,--output", o.Output, "the PNG to write (with --convert: .ifs for the interchange form, else the editor's form)");
   app.add_option("--size", o.Size, "picture size WxH, each side 1 to 16384")->capture_default_str();
@@ -108,7 +109,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--palette", o.Palette, "colours of the maps mode")->check(CLI::IsMember(PaletteNames()))->capture_default_str();
   app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
-  app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first)");
+  app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first flat one)");
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
   auto* convert = app.add_flag("--convert", o.Convert, "write INPUT in the other file form to --output");

@@ -42,7 +42,9 @@ void DeriveProbabilities(MapSystem& system, const std::string& origin) {
                      std::to_string(MaxBoxes)};
   }
   std::vector<double> shares = EditorProbabilities(system);
-  if (shares.empty()) throw InputError{set + ", and a box of it would reach beyond the floats to derive them"};
+  if (shares.empty() || !DerivationInRange()) {
+    throw InputError{set + ", and its boxes or their areas lie beyond the floats, so the editor derives none"};
+  }
   for (std::size_t i = 0; i < shares.size(); ++i) system.Maps[i].P = shares[i];
 }
 

@@ -160,6 +160,8 @@ TEST(RenderInput, RefusalsNameTheFileLineAndColumn) {
       {"s (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }", "", "f: holds only sets in space; only flat sets are drawn"},
       {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0 0\n}", "", "f:3:2: set \"a\": this map has no probability and the first one; give every map its probability or none"},
       {"a {\n 1 0 0 1 0 0\n 1 0 0 1 0 0 1\n}", "", "f:3:2: set \"a\": this map has a probability and the first none; give every map its probability or none"},
+      {"a {\n 1e20 0 0 1e20 0 0\n}", "", "f: set \"a\" gives no probabilities, and its boxes or their areas lie beyond the floats, so the editor derives none"},
+      {"a {\n" + Repeat(" .1 0 0 .1 0 0\n", 21) + "}\n", "", "f: set \"a\" gives no probabilities and has 21 maps; the editor derives them for at most 20"},
       {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0\n}", "", "f:3:2: set \"a\" holds 12 numbers; each map takes seven: a b c d e f p, or one line a map of six or seven; this line holds 5"},
       {" 0 \r\n 0 \r\n", "", "f: Can't load: the file must hold 1 to 20 boxes."},
       {" 1 \r\n 0 \r\n 1 0 0", "", "f: Input past end of file"},

@@ -26,6 +26,8 @@ double LastLook = 0;
 // Polls of the keyboard so far, one a plotted point while plotting; the page benchmark reads them.
 double PollCount = 0;
 long long PollsGranted = 0;  // quiet polls promised by the last look
+bool HelpShown = false;      // the help viewer is on the canvas
+int HelpScroll = 0;          // lines the page's wheel or swipe asked the help to scroll, down positive
 
 EM_JS(void, ShowCanvasPixels, (const std::uint32_t* pixels, int width, int height), {
   BoxshapePage.showPixels(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
@@ -73,13 +75,19 @@ PagerAction ActionOfKey(Key key) {
 void ShowPager(const std::string& path) {
   static Pager pager;
   OpenPager(pager, path);
+  HelpShown = true;
+  HelpScroll = 0;
   for (;;) {
     DrawPagerCells(pager, CanvasPixels, PagerPixelWidth);
     ShowCanvasPixels(CanvasPixels, PagerPixelWidth, PagerPixelHeight);
     int top = pager.Top;
     while (pager.Top == top) {
-      while (!KeyWaiting(Keys)) WaitInPage(1000);
-      if (ApplyPagerAction(pager, ActionOfKey(PopKey(Keys)))) {
+      while (!KeyWaiting(Keys) && HelpScroll == 0) WaitInPage(1000);
+      if (HelpScroll != 0) {
+        ScrollPager(pager, HelpScroll);
+        HelpScroll = 0;
+      } else if (ApplyPagerAction(pager, ActionOfKey(PopKey(Keys)))) {
+        HelpShown = false;
         Shown.Stale = true;
         return;
       }
@@ -99,6 +107,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int position, unsigned symbol, un
   if (typesText) key = KeyOfCharacter(typed);
   if (key == NoKey) return 0;
   PushKey(Keys, key);
+  return 1;
+}
+
+// Called by the page for the mouse wheel or a touch swipe over the canvas: lines to scroll the help, down
+// positive; 1 when the help is shown and takes them (0 lines only asks).
+extern "C" EMSCRIPTEN_KEEPALIVE int WebScrollHelp(int lines) {
+  if (!HelpShown) return 0;
+  HelpScroll += lines;
   return 1;
 }
 

@@ -68,6 +68,53 @@ var BoxshapePage = (() => {
     wakeEditor();
   }
 
+  // The mouse wheel and a touch swipe over the canvas scroll the help while it is shown, as its arrow keys
+  // do: a wheel notch (100 pixels) three lines, as in the window's viewer; a swipe a line for each text
+  // row the finger travels, the text following the finger. Elsewhere the browser scrolls as ever.
+  const WheelLinePixels = 100 / 3;
+  const HelpRows = 25;
+  const DomDeltaLine = 1;
+  const DomDeltaPage = 2;
+  let wheelPixels = 0;
+  let swipeY = null;
+  let swipePixels = 0;
+
+  function helpShown() {
+    return running && Module._WebScrollHelp(0) === 1;
+  }
+
+  // Whole lines out of the pixels gathered so far; the rest waits for the next event.
+  function scrollHelp(pixels, linePixels) {
+    const lines = Math.trunc(pixels / linePixels);
+    if (lines) {
+      Module._WebScrollHelp(lines);
+      wakeEditor();
+    }
+    return pixels - lines * linePixels;
+  }
+
+  function onWheel(event) {
+    if (!helpShown()) return;
+    event.preventDefault();
+    const unit = event.deltaMode === DomDeltaLine ? WheelLinePixels
+      : event.deltaMode === DomDeltaPage ? (HelpRows - 1) * WheelLinePixels : 1;
+    wheelPixels = scrollHelp(wheelPixels + event.deltaY * unit, WheelLinePixels);
+  }
+
+  function onTouchStart(event) {
+    swipeY = event.touches.length === 1 ? event.touches[0].clientY : null;
+    swipePixels = 0;
+  }
+
+  function onTouchMove(event) {
+    if (swipeY === null || event.touches.length !== 1 || !helpShown()) return;
+    event.preventDefault();
+    const y = event.touches[0].clientY;
+    const rowPixels = canvas.getBoundingClientRect().height / HelpRows;
+    swipePixels = scrollHelp(swipePixels + swipeY - y, rowPixels);
+    swipeY = y;
+  }
+
   function wakeEditor() {
     if (!wake) return;
     const done = wake;
@@ -208,6 +255,10 @@ var BoxshapePage = (() => {
       return;
     }
     window.addEventListener('keydown', onKeyDown);
+    canvas.addEventListener('wheel', onWheel, { passive: false });
+    canvas.addEventListener('touchstart', onTouchStart, { passive: true });
+    canvas.addEventListener('touchmove', onTouchMove, { passive: false });
+    canvas.addEventListener('touchend', () => { swipeY = null; });
     const input = document.getElementById('open-input');
     const open = document.getElementById('open');
     open.addEventListener('click', () => {

@@ -8,7 +8,7 @@ import puppeteer from 'puppeteer-core';
 
 const MimeTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.svg': 'image/svg+xml',
+  '.svg': 'image/svg+xml', '.txt': 'text/plain; charset=utf-8',
 };
 
 // A static server for the site folder on a free port of 127.0.0.1; resolves to { url, close }.

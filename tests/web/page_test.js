@@ -168,6 +168,51 @@ test('help pages in the page and gives the picture back; quitting offers a new s
   await page.close();
 });
 
+test('the help scrolls with the mouse wheel and a touch swipe as with its keys; closed, the drawing ignores both', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, '?');
+  const first = await canvasBits(page);
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown']);
+  const threeDown = await canvasBits(page);
+  await press(page, ['Home']);
+  const screen = await page.$eval('#screen', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, row: box.height / 25 };
+  });
+  const wheel = async (deltaY) => {
+    await page.mouse.wheel({ deltaY });
+    await settle(page);
+    return canvasBits(page);
+  };
+  await page.mouse.move(screen.x, screen.y);
+  assert.ok(!threeDown.equals(first));
+  assert.ok((await wheel(100)).equals(threeDown), 'a wheel notch scrolls three lines, as Down three times');
+  assert.ok((await wheel(-100)).equals(first), 'and back');
+  // The finger goes up three and a half text rows: the text follows it by three lines.
+  await page.touchscreen.touchStart(screen.x, screen.y);
+  await page.touchscreen.touchMove(screen.x, screen.y - 3.5 * screen.row);
+  await page.touchscreen.touchEnd();
+  await settle(page);
+  assert.ok((await canvasBits(page)).equals(threeDown), 'a swipe up scrolls the text with the finger');
+
+  await press(page, ['Escape']);
+  const picture = await canvasBits(page);
+  assert.ok((await wheel(300)).equals(picture), 'the wheel does nothing to the drawing');
+  assert.ok(picture.equals(replay('?<Esc>').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the footer links to the licence', async () => {
+  const { page, problems } = await freshPage();
+  const link = await page.$eval('#licence a', (anchor) => ({ text: anchor.textContent, href: anchor.href }));
+  assert.equal(link.text, 'MIT License');
+  const licence = await page.evaluate(async (href) => (await fetch(href)).text(), link.href);
+  assert.match(licence, /^MIT License\n\nCopyright \(c\) 2026 the boxshape authors\n/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the editor\'s keys do not reach the browser: Ctrl-F plots, Backspace edits a typed name', async () => {
   const page = await newPage();
   await page.goto('about:blank');

@@ -279,6 +279,16 @@ double AvailableMemory() {
   return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
 }
 
+// Before any work: buffers of `threads` x `bytes` x width x height that would not fit in memory.
+void RefuseBeyondMemory(double needed, int threads, int bytes, int width, int height) {
+  const double available = AvailableMemory();
+  if (needed <= available) return;
+  Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
+                          std::to_string(threads) + " threads x " + std::to_string(bytes) + " bytes x " + std::to_string(width) +
+                          " x " + std::to_string(height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
+                          " MiB are free; use a smaller --size, --supersample or fewer --threads");
+}
+
 int RunInfo(const MapSystem& system, const Options& o) {
   std::fputs(InfoReport(system, o.Seed).c_str(), stdout);
   return 0;
@@ -368,13 +378,7 @@ int RunRender(const MapSystem& system, const Options& o, const PictureStyle& loo
     job.View = FitWindow(bounds, width, height);
   }
   const bool blend = look.Mode == PictureMode::Blend;
-  double needed = blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), available = AvailableMemory();
-  if (needed > available) {
-    Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
-                            std::to_string(job.Threads) + " threads x " + (blend ? "8" : "4") + " bytes x " + std::to_string(job.Width) + " x " +
-                            std::to_string(job.Height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
-                            " MiB are free; use a smaller --size, --supersample or fewer --threads");
-  }
+  RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height);
   OpenPending(o.Output);
   std::vector<std::uint32_t> counts, sums;
   try {
@@ -401,6 +405,7 @@ int RunConstruction(const MapSystem& system, const Options& o, const PictureStyl
   const int panels = o.Steps ? o.Depth + 1 : 1;
   const int panelWidth = width / panels;
   ConstructionJob job{system.Maps, o.Depth, o.Fill, o.Steps, panelWidth * k, width * k, height * k, k};
+  RefuseBeyondMemory(4.0 * job.Width * job.Height, 1, 4, job.Width, job.Height);
   Window view{};
   if (!o.WindowText.empty()) {
     view = ParseWindow(o.WindowText);

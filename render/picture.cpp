@@ -50,68 +50,85 @@ void AddText(png_structp png, png_infop info, const TextChunks& text) {
 }
 
 // The ink colour of a count in maps and construction modes: its map's palette colour; a construction's
-// first stage (no map) takes the density ink.
+// first stage (no map) takes the plain ink.
 Rgb MapInk(std::uint32_t count, const PictureStyle& style, const Rgb& plain) {
   std::uint32_t map = count >> MapShift;
   if (style.Mode == PictureMode::Maps) return style.Palette[map % style.Palette.size()];
   return map == 0 ? plain : style.Palette[(map - 1) % style.Palette.size()];
 }
 
-// One output row from the counts; a pixel stands for k x k counts, averaged before the tone is taken.
+// What the k x k counts of one output pixel add up to.
+struct Block {
+  double Visits = 0, Coordinates = 0, Covered = 0;  // sums of visits, blend coordinates, counts visited
+  Rgb Mixed{0, 0, 0};                               // map colours, weighted by visits (maps) or cover (construction)
+};
+
+Block Gather(const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums, std::size_t corner,
+             std::size_t stride, const PictureStyle& style, const Rgb& plain) {
+  Block block;
+  for (int dy = 0; dy < style.Supersample; ++dy) {
+    for (int dx = 0; dx < style.Supersample; ++dx) {
+      const std::size_t at = corner + dy * stride + dx;
+      const double v = Visits(counts[at], style.Mode);
+      block.Visits += v;
+      block.Covered += v > 0;
+      if (style.Mode == PictureMode::Blend) block.Coordinates += sums[at];
+      if (ByMap(style.Mode) && v > 0) {
+        Rgb c = MapInk(counts[at], style, plain);
+        double weight = style.Mode == PictureMode::Maps ? v : 1;
+        block.Mixed.R += weight * c.R, block.Mixed.G += weight * c.G, block.Mixed.B += weight * c.B;
+      }
+    }
+  }
+  return block;
+}
+
+// A shaded pixel of one of the modes that shade: its ink and exposure from the block, over the ground.
+void ShadeInto(const Block& block, const PictureStyle& style, const Rgb& plain, int channels, png_byte* p) {
+  const double area = static_cast<double>(style.Supersample) * style.Supersample;
+  Rgb ink = plain;
+  double exposure = 0;
+  if (style.Mode == PictureMode::Construction) {
+    exposure = block.Covered / area;
+    if (block.Covered > 0) ink = {block.Mixed.R / block.Covered, block.Mixed.G / block.Covered, block.Mixed.B / block.Covered};
+  } else {
+    exposure = Exposure(block.Visits / area, style.PointsPerCount, style.Brightness);
+    if (style.Mode == PictureMode::Maps && block.Visits > 0) {
+      ink = {block.Mixed.R / block.Visits, block.Mixed.G / block.Visits, block.Mixed.B / block.Visits};
+    }
+    if (style.Mode == PictureMode::Blend && block.Visits > 0) ink = GradientAt(style.Palette, block.Coordinates / block.Visits / 255);
+  }
+  Shade shade = ShadePixel(exposure, ink, style.Gamma, style.Vibrancy);
+  Rgb pixel = shade.Ink;
+  if (!style.Transparent) {
+    const Rgb& g = style.Ground;
+    const double c = shade.Cover;
+    pixel = {c * pixel.R + (1 - c) * g.R, c * pixel.G + (1 - c) * g.G, c * pixel.B + (1 - c) * g.B};
+  }
+  auto byte = [](double v) { return static_cast<png_byte>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
+  const bool grey = channels <= 2;
+  if (grey) {
+    p[0] = byte(pixel.R);
+  } else {
+    p[0] = byte(pixel.R), p[1] = byte(pixel.G), p[2] = byte(pixel.B);
+  }
+  if (style.Transparent) p[grey ? 1 : 3] = byte(shade.Cover);
+}
+
+// One output row from the counts; a pixel stands for k x k counts, added up before the tone is taken.
 void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums, int width, int row,
              const PictureStyle& style, int channels, std::vector<png_byte>& out) {
   const int k = style.Supersample;
   const std::size_t stride = static_cast<std::size_t>(width) * k;
-  const double area = static_cast<double>(k) * k;
   const Rgb plain = style.Invert ? Rgb{0, 0, 0} : Rgb{1, 1, 1};
   if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
   for (int column = 0; column < width; ++column) {
-    double visits = 0, coordinates = 0, covered = 0;
-    Rgb mixed{0, 0, 0};
-    for (int dy = 0; dy < k; ++dy) {
-      for (int dx = 0; dx < k; ++dx) {
-        const std::size_t at = (static_cast<std::size_t>(row) * k + dy) * stride + column * k + dx;
-        const double v = Visits(counts[at], style.Mode);
-        visits += v;
-        covered += v > 0;
-        if (style.Mode == PictureMode::Blend) coordinates += sums[at];
-        if (ByMap(style.Mode) && v > 0) {
-          Rgb c = MapInk(counts[at], style, plain);
-          double weight = style.Mode == PictureMode::Maps ? v : 1;
-          mixed.R += weight * c.R, mixed.G += weight * c.G, mixed.B += weight * c.B;
-        }
-      }
-    }
+    const Block block = Gather(counts, sums, static_cast<std::size_t>(row) * k * stride + static_cast<std::size_t>(column) * k, stride, style, plain);
     if (style.Mode == PictureMode::Dots) {
-      if ((covered > 0) != style.Invert) out[column / 8] |= static_cast<png_byte>(0x80 >> (column % 8));
-      continue;
-    }
-    Rgb ink = plain;
-    double exposure = 0;
-    if (style.Mode == PictureMode::Construction) {
-      exposure = covered / area;
-      if (covered > 0) ink = {mixed.R / covered, mixed.G / covered, mixed.B / covered};
+      if ((block.Covered > 0) != style.Invert) out[column / 8] |= static_cast<png_byte>(0x80 >> (column % 8));
     } else {
-      exposure = Exposure(visits / area, style.PointsPerCount, style.Brightness);
-      if (style.Mode == PictureMode::Maps && visits > 0) ink = {mixed.R / visits, mixed.G / visits, mixed.B / visits};
-      if (style.Mode == PictureMode::Blend && visits > 0) ink = GradientAt(style.Palette, coordinates / visits / 255);
+      ShadeInto(block, style, plain, channels, &out[static_cast<std::size_t>(column) * channels]);
     }
-    Shade shade = ShadePixel(exposure, ink, style.Gamma, style.Vibrancy);
-    Rgb pixel = shade.Ink;
-    if (!style.Transparent) {
-      const Rgb& g = style.Ground;
-      const double c = shade.Cover;
-      pixel = {c * pixel.R + (1 - c) * g.R, c * pixel.G + (1 - c) * g.G, c * pixel.B + (1 - c) * g.B};
-    }
-    png_byte* p = &out[static_cast<std::size_t>(column) * channels];
-    auto byte = [](double v) { return static_cast<png_byte>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
-    const bool grey = channels <= 2;
-    if (grey) {
-      p[0] = byte(pixel.R);
-    } else {
-      p[0] = byte(pixel.R), p[1] = byte(pixel.G), p[2] = byte(pixel.B);
-    }
-    if (style.Transparent) p[grey ? 1 : 3] = byte(shade.Cover);
   }
 }
 
@@ -159,7 +176,7 @@ double GammaCurve(double exposure, double gamma) {
 
 Shade ShadePixel(double exposure, const Rgb& ink, double gamma, double vibrancy) {
   const double cover = GammaCurve(exposure, gamma);
-  if (cover <= 0) return {ink, 0};
+  if (cover <= 0 || vibrancy == 1) return {ink, cover};
   // The gamma of the whole pixel keeps the ink's colour; taken per channel it pales toward white as
   // faint channels are lifted: vibrancy mixes the two.
   auto channel = [&](double c) { return vibrancy * c + (1 - vibrancy) * GammaCurve(exposure * c, gamma) / cover; };

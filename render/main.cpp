@@ -363,6 +363,28 @@ Rgb GroundOf(const Options& o) {
   return colours.front();
 }
 
+// The picture's mode, shading and colours from the options, each combination checked before any work.
+PictureStyle LookOf(Options& o, const CLI::App& app, std::size_t maps, int width) {
+  if (o.Mode == "dots" && (!o.Background.empty() || o.Transparent)) {
+    Fail(UsageStatus, "--background and --transparent shade the other modes; dots mode is 1-bit");
+  }
+  const bool construction = o.Mode == "construction";
+  if (!construction && (app.count("--depth") > 0 || o.Fill || o.Steps)) {
+    Fail(UsageStatus, "--depth, --fill and --steps draw the construction: give --mode construction");
+  }
+  if (construction) {
+    std::string limit = ConstructionLimit(maps, o.Depth);
+    if (!limit.empty()) Fail(UsageStatus, limit);
+    if (o.Steps && width < o.Depth + 1) Fail(UsageStatus, "--steps: the picture is narrower than its " + std::to_string(o.Depth + 1) + " panels");
+  }
+  const PictureMode mode = o.Mode == "dots"    ? PictureMode::Dots
+                           : o.Mode == "maps"  ? PictureMode::Maps
+                           : o.Mode == "blend" ? PictureMode::Blend
+                           : construction      ? PictureMode::Construction
+                                               : PictureMode::Density;
+  return {mode, o.Gamma, o.Brightness, o.Vibrancy, 1, o.Supersample, o.Invert, o.Transparent, GroundOf(o), PaletteOf(o)};
+}
+
 int RunRender(const MapSystem& system, const Options& o, const PictureStyle& look, int width, int height, long long points,
               const TextChunks& text) {
   ChaosJob job{system.Maps, RenderProbabilities(system), {}, width * o.Supersample, height * o.Supersample,
@@ -397,9 +419,6 @@ int RunRender(const MapSystem& system, const Options& o, const PictureStyle& loo
   return 0;
 }
 
-// Options that replace one another: one given on the command line drops the stored others.
-const std::vector<std::vector<const char*>> Alternatives = {{"--points", "--density"}, {"--palette", "--palette-file", "--colours"}};
-
 int RunConstruction(const MapSystem& system, const Options& o, const PictureStyle& style, int width, int height, const TextChunks& text) {
   const int k = o.Supersample;
   const int panels = o.Steps ? o.Depth + 1 : 1;
@@ -427,6 +446,9 @@ int RunConstruction(const MapSystem& system, const Options& o, const PictureStyl
   CommitPending();
   return 0;
 }
+
+// Options that replace one another: one given on the command line drops the stored others.
+const std::vector<std::vector<const char*>> Alternatives = {{"--points", "--density"}, {"--palette", "--palette-file", "--colours"}};
 
 // With --from-png: the stored settings that the command line does not give again, as arguments.
 std::vector<std::string> StoredArguments(const std::string& settings, const CLI::App& given) {
@@ -515,28 +537,10 @@ int main(int argc, char** argv) {
   if (o.Info) return RunInfo(system, o);
   if (o.Convert) return RunConvert(system, o);
 
-  if (o.Mode == "dots" && (!o.Background.empty() || o.Transparent)) {
-    Fail(UsageStatus, "--background and --transparent shade the other modes; dots mode is 1-bit");
-  }
-  const bool construction = o.Mode == "construction";
-  if (!construction && (app->count("--depth") > 0 || o.Fill || o.Steps)) {
-    Fail(UsageStatus, "--depth, --fill and --steps draw the construction: give --mode construction");
-  }
-  if (construction) {
-    std::string limit = ConstructionLimit(system.Maps.size(), o.Depth);
-    if (!limit.empty()) Fail(UsageStatus, limit);
-    if (o.Steps && width < o.Depth + 1) Fail(UsageStatus, "--steps: the picture is narrower than its " + std::to_string(o.Depth + 1) + " panels");
-  }
-  const PictureMode mode = o.Mode == "dots"    ? PictureMode::Dots
-                           : o.Mode == "maps"  ? PictureMode::Maps
-                           : o.Mode == "blend" ? PictureMode::Blend
-                           : construction      ? PictureMode::Construction
-                                               : PictureMode::Density;
-  const PictureStyle look{mode, o.Gamma, o.Brightness, o.Vibrancy, 1, o.Supersample, o.Invert, o.Transparent, GroundOf(o), PaletteOf(o)};
-
+  const PictureStyle look = LookOf(o, *app, system.Maps.size(), width);
   std::signal(SIGINT, OnInterrupt);
   TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
-  if (construction) return RunConstruction(system, o, look, width, height, text);
+  if (look.Mode == PictureMode::Construction) return RunConstruction(system, o, look, width, height, text);
   return RunRender(system, o, look, width, height, points, text);
 }

@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
 // More colours than any palette needs; it bounds the settings text a picture carries.
 constexpr std::size_t MostColours = 4096;
+// A text palette longer than this is not a list of colours.
+constexpr std::size_t MostTextBytes = 1 << 20;
 // A PNG larger than this is not a strip.
 constexpr double MostStripPixels = 1 << 24;
 
@@ -84,6 +86,9 @@ std::string ParseColourList(const std::string& text, std::vector<Rgb>& colours) 
   while (start != std::string::npos) {
     std::size_t end = std::min(text.find_first_of(separators, start), text.size());
     const std::string word = text.substr(start, end - start);
+    for (char c : word) {
+      if (c < ' ' || c > '~') return "holds characters that are not hex colours";
+    }
     const std::string digits = word[0] == '#' ? word.substr(1) : word;
     bool hex = digits.size() == 6;
     for (char c : digits) hex = hex && HexDigit(c) >= 0;
@@ -110,15 +115,24 @@ std::string ColourListText(const std::vector<Rgb>& colours) {
 }
 
 std::string ReadPaletteFile(const std::string& path, std::vector<Rgb>& colours) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "is a directory";
   std::ifstream file(path, std::ios::binary);
   if (!file) return "cannot be opened";
-  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  std::string bytes(MostTextBytes + 1, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (file.bad()) return "cannot be read";
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
   std::vector<Rgb> read;
-  std::string error = bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0
-                          ? ReadStrip(path, read)
-                          : ParseColourList(bytes, read);
-  if (!error.empty()) return error;
+  std::string problem;
+  if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0) {
+    problem = ReadStrip(path, read);
+  } else if (bytes.size() > MostTextBytes) {
+    problem = "is too large for a list of colours";
+  } else {
+    problem = ParseColourList(bytes, read);
+  }
+  if (!problem.empty()) return problem;
   colours = read;
   return "";
 }

@@ -707,6 +707,9 @@ TEST(RenderProgram, PictureOptionErrors) {
       {"s.box --colours red -o out.png", 2, "boxshape-render: --colours: \"red\" is not a colour RRGGBB of six hex digits\n"},
       {"s.box --palette-file none.txt -o out.png", 1, "boxshape-render: --palette-file none.txt: cannot be opened\n"},
       {"s.box --palette-file s.box -o out.png", 1, "boxshape-render: --palette-file s.box: \"3\" is not a colour RRGGBB of six hex digits\n"},
+      {"s.box --palette-file binary.txt -o out.png", 1, "boxshape-render: --palette-file binary.txt: holds characters that are not hex colours\n"},
+      {"s.box --palette-file . -o out.png", 1, "boxshape-render: --palette-file .: is a directory\n"},
+      {"s.box --palette-file cut.png -o out.png", 1, "boxshape-render: --palette-file cut.png: is a damaged PNG file: Read Error\n"},
       {"s.box --palette fire --colours ff0000 -o out.png", 2, ""},
       {"s.box --depth 2 -o out.png", 2, "boxshape-render: --depth, --fill and --steps draw the construction: give --mode construction\n"},
       {"s.box --mode construction --depth 9 -o out.png", 2, "boxshape-render: --depth 9: give 0 to 8\n"},
@@ -723,6 +726,8 @@ TEST(RenderProgram, PictureOptionErrors) {
     Folder folder;
     folder.Put("s.box", SierpinskiFile);
     folder.Put("big.ifs", big + "}\n");
+    folder.Put("binary.txt", std::string("ff0000 \0\x01\xff", 10));
+    folder.Put("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     const std::vector<std::string> before = folder.Names();
     Outcome outcome = Render(folder, c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;

@@ -6,10 +6,11 @@
 
 namespace {
 
-// x' = A x + B y + E, y' = C x + D y + F: a composition of maps, with the map applied last.
+// x' = A x + B y + E, y' = C x + D y + F: the composition of maps that carries the unit square onto
+// the quad.
 struct Quad {
   double A, B, C, D, E, F;
-  std::uint32_t Outer;  // 0 for the unit square, else 1 + the outermost map
+  std::uint32_t Outer;  // 0 for the unit square, else 1 + the outermost map (modulo 255, to fit the map field)
 };
 
 struct Point {
@@ -25,7 +26,7 @@ std::vector<Quad> NextStage(const std::vector<Quad>& stage, const std::vector<Af
     for (std::size_t i = 0; i < maps.size(); ++i) {
       const AffineMap& f = maps[i];
       next.push_back({g.A * f.A + g.B * f.C, g.A * f.B + g.B * f.D, g.C * f.A + g.D * f.C, g.C * f.B + g.D * f.D,
-                      g.A * f.E + g.B * f.F + g.E, g.C * f.E + g.D * f.F + g.F, g.Outer == 0 ? static_cast<std::uint32_t>(i + 1) : g.Outer});
+                      g.A * f.E + g.B * f.F + g.E, g.C * f.E + g.D * f.F + g.F, g.Outer == 0 ? static_cast<std::uint32_t>(i % 255 + 1) : g.Outer});
     }
   }
   return next;
@@ -121,7 +122,12 @@ void DrawStage(const ConstructionJob& job, const std::vector<Quad>& stage, const
   for (const Quad& q : stage) {
     Point world[4], pixels[4];
     Corners(q, world);
-    for (int i = 0; i < 4; ++i) pixels[i] = panel.ToPixels(world[i]);
+    bool finite = true;
+    for (int i = 0; i < 4; ++i) {
+      pixels[i] = panel.ToPixels(world[i]);
+      finite = finite && std::isfinite(pixels[i].X) && std::isfinite(pixels[i].Y);
+    }
+    if (!finite) continue;
     if (job.Fill) {
       FillQuad(pixels, panel, job.Width, q.Outer, counts);
     } else {
@@ -145,11 +151,10 @@ std::string ConstructionLimit(std::size_t maps, int depth) {
 
 Bounds ConstructionBounds(const ConstructionJob& job) {
   std::vector<Quad> stage{{1, 0, 0, 1, 0, 0, 0}};
-  Bounds bounds{0, 0, 1, 1, true};
+  Bounds bounds{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
   for (int depth = 0; depth <= job.Depth; ++depth) {
     if (depth > 0) stage = NextStage(stage, job.Maps);
     if (depth < job.Depth && !job.Steps) continue;
-    if (depth == job.Depth && !job.Steps) bounds = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
     for (const Quad& q : stage) {
       Point corners[4];
       Corners(q, corners);

@@ -524,6 +524,25 @@ TEST(RenderLook, DefaultsShowTheWholeAttractorInEveryMode) {
   }
 }
 
+// More points smooth the picture without brightening it: the median lit pixel stays where it was.
+TEST(RenderLook, DensityChangesSmoothnessNotExposure) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  std::vector<int> medians;
+  for (const std::string density : {"10", "40", "400"}) {
+    ASSERT_EQ(Render(folder, "fern.box --size 120x90 --threads 2 --density " + density + " -o p.png").Status, 0);
+    std::vector<int> lit;
+    for (png_byte grey : ReadPicture(folder.Path + "/p.png").Pixels) {
+      if (grey > 0) lit.push_back(grey);
+    }
+    ASSERT_GT(lit.size(), 1000u) << density;
+    std::nth_element(lit.begin(), lit.begin() + lit.size() / 2, lit.end());
+    medians.push_back(lit[lit.size() / 2]);
+  }
+  EXPECT_NEAR(medians[0], medians[2], 6);
+  EXPECT_NEAR(medians[1], medians[2], 3);
+}
+
 TEST(RenderLook, GroundAndAlpha) {
   Folder folder;
   folder.Put("s.box", SierpinskiFile);

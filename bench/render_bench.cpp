@@ -13,6 +13,7 @@
 
 #include <pcg_random.hpp>
 
+#include "render/blend.h"
 #include "render/chaos.h"
 #include "render/map_system.h"
 
@@ -85,6 +86,17 @@ void PlainLoop(benchmark::State& state, const char* example) {
   state.SetItemsProcessed(state.iterations() * job.Points);
 }
 
+// Blend mode's accumulation: the same points with a colour coordinate summed beside each count.
+void Blend(benchmark::State& state, const char* example) {
+  const ChaosJob job = JobFor(example, 1);
+  std::vector<std::uint32_t> counts, sums;
+  for (auto _ : state) {
+    RunBlendGame(job, counts, sums);
+    benchmark::DoNotOptimize(sums.data());
+  }
+  state.SetItemsProcessed(state.iterations() * job.Points);
+}
+
 const int AllThreads = std::max(1, int(std::thread::hardware_concurrency()));
 
 BENCHMARK_CAPTURE(PlainLoop, sierpinski, "sierpinski.box")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -93,6 +105,7 @@ BENCHMARK_CAPTURE(Renderer, sierpinski_all_threads, "sierpinski.box", AllThreads
 BENCHMARK_CAPTURE(PlainLoop, fern, "fern.box")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Renderer, fern_1_thread, "fern.box", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Renderer, fern_all_threads, "fern.box", AllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Blend, fern_1_thread, "fern.box")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The picture's chaos game: an alias table for the map choice, per-thread PCG streams and count buffers.
 #include "render/chaos.h"
+#include "render/chaos_parts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,19 +17,9 @@ std::atomic<bool> StopRequested{false};
 
 namespace {
 
-// Steps taken from (0, 0) before the first plotted point, so that the orbit has reached the attractor.
-constexpr int WarmupSteps = 100;
 constexpr long long BoundsPoints = 1 << 18;
-constexpr long long BlockPoints = 1 << 20;
 // Beyond this the orbit is taken to run off to infinity.
 constexpr double Divergent = 1e12;
-
-// One map in pixel coordinates, with its column of the alias table: the hot loop reads nothing else.
-struct Entry {
-  float A, B, C, D, E, F;
-  std::uint32_t Threshold;  // the column keeps its own map when the low word of the draw is below this
-  std::uint32_t Alias;
-};
 
 // Walker's alias table over the probabilities, built in a fixed order so every run gets the same one.
 void FillAliasTable(const std::vector<double>& probabilities, std::vector<Entry>& table) {
@@ -55,6 +46,8 @@ void FillAliasTable(const std::vector<double>& probabilities, std::vector<Entry>
   for (std::size_t i : large) table[i].Alias = static_cast<std::uint32_t>(i);
 }
 
+}  // namespace
+
 // The maps conjugated by the world-to-pixel mapping, so the loop iterates pixel coordinates directly:
 // column = (x - X1) sx, row = (Y2 - y) sy.
 std::vector<Entry> PrepareTable(const ChaosJob& job) {
@@ -77,6 +70,8 @@ std::vector<Entry> PrepareTable(const ChaosJob& job) {
   FillAliasTable(job.Probabilities, table);
   return table;
 }
+
+namespace {
 
 // Orbits a thread follows side by side: one orbit's next point waits on its last through a multiply
 // and two adds, so independent orbits fill the time between.
@@ -256,6 +251,19 @@ Window FitWindow(const Bounds& bounds, int width, int height) {
   return {cx - spanX / 2, cy - spanY / 2, cx + spanX / 2, cy + spanY / 2};
 }
 
+void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long long total) {
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    long long sum = 0;
+    for (const std::atomic<long long>* d : done) sum += d->load(std::memory_order_relaxed);
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    DrawProgressBar(sum, total, seconds.count());
+    if (sum >= total || StopRequested.load()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::fputc('\n', stderr);
+}
+
 double ChaosBufferBytes(const ChaosJob& job) {
   return 4.0 * job.Width * job.Height * job.Threads;
 }
@@ -273,16 +281,9 @@ bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
   for (int t = 0; t < job.Threads; ++t) threads.emplace_back(RunWorker, std::cref(job), std::cref(table), t, std::ref(*workers[t]));
 
   if (job.ShowProgress) {
-    const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-      long long done = 0;
-      for (const auto& worker : workers) done += worker->Done.load(std::memory_order_relaxed);
-      std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-      DrawProgressBar(done, job.Points, seconds.count());
-      if (done >= job.Points || StopRequested.load()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    std::fputc('\n', stderr);
+    std::vector<const std::atomic<long long>*> done;
+    for (const auto& worker : workers) done.push_back(&worker->Done);
+    FollowProgress(done, job.Points);
   }
   for (std::thread& thread : threads) thread.join();
 

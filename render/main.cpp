@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -19,7 +20,9 @@
 #include "boxes/box_table.h"
 #include "files/param_file.h"
 #include "ifs/param_table.h"
+#include "render/blend.h"
 #include "render/chaos.h"
+#include "render/construction.h"
 #include "render/info.h"
 #include "render/interchange.h"
 #include "render/map_system.h"
@@ -44,10 +47,19 @@ struct Options {
   long long Points = 0;
   double Density = 100;
   std::string Mode = "density";
-  double Gamma = 1;
+  double Gamma = 2.2;
+  double Brightness = 1;
+  double Vibrancy = 1;
+  std::string Background;
+  bool Transparent = false;
   int Supersample = 1;
   bool Invert = false;
   std::string Palette = PaletteNames().front();
+  std::string PaletteFile;
+  std::string Colours;
+  int Depth = 3;
+  bool Fill = false;
+  bool Steps = false;
   std::uint64_t Seed = 1;
   int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string Name;
@@ -101,12 +113,28 @@ void DefineOptions(CLI::App& app, Options& o) {
   auto* points = app.add_option("--points", o.Points, "number of points");
   auto* density = app.add_option("--density", o.Density, "points per output pixel")->capture_default_str();
   points->excludes(density);
-  app.add_option("--mode", o.Mode, "dots (1-bit), density (grey) or maps (colour by map)")
-      ->check(CLI::IsMember({"dots", "density", "maps"}))->capture_default_str();
-  app.add_option("--gamma", o.Gamma, "gamma of the density and maps shading")->check(CLI::Range(0.05, 20.0))->capture_default_str();
+  app.add_option("--mode", o.Mode, "dots (1-bit), density (grey), maps (colour by map), blend (colour blended along the orbit), "
+                                   "construction (the unit square's images, stage by stage)")
+      ->check(CLI::IsMember({"dots", "density", "maps", "blend", "construction"}))->capture_default_str();
+  app.add_option("--depth", o.Depth, "construction: compositions of this many maps, 0 to 8, at most 2^20 quads")->capture_default_str();
+  app.add_flag("--fill", o.Fill, "construction: filled quads instead of outlines");
+  app.add_flag("--steps", o.Steps, "construction: stages 0 to the depth side by side");
+  app.add_option("--gamma", o.Gamma, "higher lifts the faint parts toward the ink; 1 leaves the logarithmic exposure as it is")
+      ->check(CLI::Range(0.05, 20.0))->capture_default_str();
+  app.add_option("--brightness", o.Brightness, "scales the exposure: higher gives more ink everywhere, the densest parts "
+                                               "saturating first")->check(CLI::Range(0.01, 100.0))->capture_default_str();
+  app.add_option("--vibrancy", o.Vibrancy, "1 keeps the colours at every brightness, toward 0 faint colours pale toward white")
+      ->check(CLI::Range(0.0, 1.0))->capture_default_str();
+  app.add_option("--background", o.Background, "the ground colour RRGGBB (default 000000, ffffff with --invert)");
+  app.add_flag("--transparent", o.Transparent, "an alpha channel instead of the ground");
   app.add_option("--supersample", o.Supersample, "render K x K larger and average down")->check(CLI::Range(1, 8))->capture_default_str();
   app.add_flag("--invert", o.Invert, "dark on light");
-  app.add_option("--palette", o.Palette, "colours of the maps mode")->check(CLI::IsMember(PaletteNames()))->capture_default_str();
+  auto* palette = app.add_option("--palette", o.Palette, "colours of the maps, blend and construction modes")
+                      ->check(CLI::IsMember(PaletteNames()))->capture_default_str();
+  auto* paletteFile = app.add_option("--palette-file", o.PaletteFile, "the colours from a file: a PNG strip (its top row) or hex RRGGBB colours");
+  auto* colours = app.add_option("--colours", o.Colours, "the colours as a list RRGGBB,RRGGBB,...");
+  paletteFile->excludes(palette)->excludes(colours);
+  colours->excludes(palette);
   app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first flat one)");
@@ -119,7 +147,9 @@ void DefineOptions(CLI::App& app, Options& o) {
   list->excludes(info)->excludes(convert)->excludes(like)->excludes(fromPng)->excludes(app.get_option("--name"));
   info->excludes(convert)->excludes(like)->excludes(fromPng);
   convert->excludes(like)->excludes(fromPng);
-  for (const char* option : {"--size", "--window", "--density", "--mode", "--gamma", "--supersample", "--palette"}) {
+  for (const char* option : {"--size", "--window", "--density", "--mode", "--gamma", "--brightness", "--vibrancy", "--background",
+                             "--transparent", "--supersample", "--palette", "--palette-file", "--colours", "--depth", "--fill",
+                             "--steps"}) {
     like->excludes(app.get_option(option));
   }
 }
@@ -143,8 +173,19 @@ std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bo
     if (!o.WindowText.empty()) add("--window", o.WindowText);
     add("--mode", o.Mode);
     add("--gamma", Number(o.Gamma));
+    add("--brightness", Number(o.Brightness));
+    add("--vibrancy", Number(o.Vibrancy));
+    if (!o.Background.empty()) add("--background", o.Background);
+    if (o.Transparent) add("--transparent", "");
     add("--supersample", std::to_string(o.Supersample));
-    add("--palette", o.Palette);
+    if (o.Mode == "construction") {
+      add("--depth", std::to_string(o.Depth));
+      if (o.Fill) add("--fill", "");
+      if (o.Steps) add("--steps", "");
+    }
+    // A palette file's colours travel as a list, so the picture needs no other file to be made again.
+    if (o.Colours.empty()) add("--palette", o.Palette);
+    else add("--colours", o.Colours);
     add("--seed", std::to_string(o.Seed));
     add("--threads", std::to_string(o.Threads));
   }
@@ -254,6 +295,16 @@ int RunList(const std::string& text, const std::string& origin) {
   return 0;
 }
 
+// Before any work: buffers of `threads` x `bytes` x width x height that would not fit in memory.
+void RefuseBeyondMemory(double needed, int threads, int bytes, int width, int height) {
+  const double available = AvailableMemory();
+  if (needed <= available) return;
+  Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
+                          std::to_string(threads) + " threads x " + std::to_string(bytes) + " bytes x " + std::to_string(width) +
+                          " x " + std::to_string(height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
+                          " MiB are free; use a smaller --size, --supersample or fewer --threads");
+}
+
 int RunInfo(const MapSystem& system, const Options& o) {
   std::fputs(InfoReport(system, o.Seed).c_str(), stdout);
   return 0;
@@ -303,7 +354,55 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   return 0;
 }
 
-int RunRender(const MapSystem& system, const Options& o, int width, int height, long long points, const TextChunks& text) {
+// The palette the picture takes; a file's or a list's colours are kept in o.Colours as a list, for the settings.
+std::vector<Rgb> PaletteOf(Options& o) {
+  std::vector<Rgb> colours;
+  if (!o.PaletteFile.empty()) {
+    std::string error = ReadPaletteFile(o.PaletteFile, colours);
+    if (!error.empty()) Fail(FailureStatus, "--palette-file " + o.PaletteFile + ": " + error);
+  } else if (!o.Colours.empty()) {
+    std::string error = ParseColourList(o.Colours, colours);
+    if (!error.empty()) Fail(UsageStatus, "--colours: " + error);
+  } else {
+    return BuiltInPalette(o.Palette);
+  }
+  o.Colours = ColourListText(colours);
+  return colours;
+}
+
+Rgb GroundOf(const Options& o) {
+  if (o.Background.empty()) return o.Invert ? Rgb{1, 1, 1} : Rgb{0, 0, 0};
+  std::vector<Rgb> colours;
+  if (!ParseColourList(o.Background, colours).empty() || colours.size() != 1) {
+    Fail(UsageStatus, "--background " + o.Background + ": give one colour RRGGBB");
+  }
+  return colours.front();
+}
+
+// The picture's mode, shading and colours from the options, each combination checked before any work.
+PictureStyle LookOf(Options& o, const CLI::App& app, std::size_t maps, int width) {
+  if (o.Mode == "dots" && (!o.Background.empty() || o.Transparent)) {
+    Fail(UsageStatus, "--background and --transparent shade the other modes; dots mode is 1-bit");
+  }
+  const bool construction = o.Mode == "construction";
+  if (!construction && (app.count("--depth") > 0 || o.Fill || o.Steps)) {
+    Fail(UsageStatus, "--depth, --fill and --steps draw the construction: give --mode construction");
+  }
+  if (construction) {
+    std::string limit = ConstructionLimit(maps, o.Depth);
+    if (!limit.empty()) Fail(UsageStatus, limit);
+    if (o.Steps && width < o.Depth + 1) Fail(UsageStatus, "--steps: the picture is narrower than its " + std::to_string(o.Depth + 1) + " panels");
+  }
+  const PictureMode mode = o.Mode == "dots"    ? PictureMode::Dots
+                           : o.Mode == "maps"  ? PictureMode::Maps
+                           : o.Mode == "blend" ? PictureMode::Blend
+                           : construction      ? PictureMode::Construction
+                                               : PictureMode::Density;
+  return {mode, o.Gamma, o.Brightness, o.Vibrancy, 1, o.Supersample, o.Invert, o.Transparent, GroundOf(o), PaletteOf(o)};
+}
+
+int RunRender(const MapSystem& system, const Options& o, const PictureStyle& look, int width, int height, long long points,
+              const TextChunks& text) {
   ChaosJob job{system.Maps, RenderProbabilities(system), {}, width * o.Supersample, height * o.Supersample,
                points, o.Seed, o.Threads, o.Mode == "maps", isatty(STDERR_FILENO) == 1};
   if (!o.WindowText.empty()) {
@@ -316,30 +415,56 @@ int RunRender(const MapSystem& system, const Options& o, int width, int height, 
     }
     job.View = FitWindow(bounds, width, height);
   }
-  double needed = ChaosBufferBytes(job), available = AvailableMemory();
-  if (needed > available) {
-    Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
-                            std::to_string(job.Threads) + " threads x 4 bytes x " + std::to_string(job.Width) + " x " +
-                            std::to_string(job.Height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
-                            " MiB are free; use a smaller --size, --supersample or fewer --threads");
-  }
+  const bool blend = look.Mode == PictureMode::Blend;
+  RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height);
   OpenPending(o.Output);
-  std::vector<std::uint32_t> counts;
+  std::vector<std::uint32_t> counts, sums;
   try {
-    if (!RunChaosGame(job, counts)) Interrupted();
+    if (!(blend ? RunBlendGame(job, counts, sums) : RunChaosGame(job, counts))) Interrupted();
   } catch (const std::bad_alloc&) {
     Fail(FailureStatus, "not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads");
   } catch (const std::system_error& error) {
     Fail(FailureStatus, std::string("cannot start the threads: ") + error.what());
   }
-  PictureStyle style{o.Mode == "dots" ? PictureMode::Dots : o.Mode == "maps" ? PictureMode::Maps : PictureMode::Density,
-                     o.Gamma, o.Supersample, o.Invert, o.Palette};
-  std::string error = WriteCountsPng(Pending.File, counts, width, height, style, text);
+  PictureStyle style = look;
+  style.PointsPerCount = static_cast<double>(points) / (static_cast<double>(job.Width) * job.Height);
+  std::string error = WriteCountsPng(Pending.File, counts, sums, width, height, style, text);
   if (StopRequested.load()) Interrupted();
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
   return 0;
 }
+
+int RunConstruction(const MapSystem& system, const Options& o, const PictureStyle& style, int width, int height, const TextChunks& text) {
+  const int k = o.Supersample;
+  const int panels = o.Steps ? o.Depth + 1 : 1;
+  const int panelWidth = width / panels;
+  ConstructionJob job{system.Maps, o.Depth, o.Fill, o.Steps, panelWidth * k, width * k, height * k, k};
+  RefuseBeyondMemory(4.0 * job.Width * job.Height, 1, 4, job.Width, job.Height);
+  Window view{};
+  if (!o.WindowText.empty()) {
+    view = ParseWindow(o.WindowText);
+  } else {
+    Bounds bounds = ConstructionBounds(job);
+    if (!bounds.Finite) Fail(FailureStatus, "the quads run beyond the floats at this depth; give a smaller --depth");
+    view = FitWindow(bounds, panelWidth, height);
+  }
+  OpenPending(o.Output);
+  std::vector<std::uint32_t> counts;
+  try {
+    DrawConstruction(job, view, counts);
+  } catch (const std::bad_alloc&) {
+    Fail(FailureStatus, "not enough memory for the picture; use a smaller --size, --supersample or --depth");
+  }
+  std::string error = WriteCountsPng(Pending.File, counts, {}, width, height, style, text);
+  if (StopRequested.load()) Interrupted();
+  if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
+  CommitPending();
+  return 0;
+}
+
+// Options that replace one another: one given on the command line drops the stored others.
+const std::vector<std::vector<const char*>> Alternatives = {{"--points", "--density"}, {"--palette", "--palette-file", "--colours"}};
 
 // With --from-png: the stored settings that the command line does not give again, as arguments.
 std::vector<std::string> StoredArguments(const std::string& settings, const CLI::App& given) {
@@ -350,8 +475,12 @@ std::vector<std::string> StoredArguments(const std::string& settings, const CLI:
     std::size_t space = line.find(' ');
     std::string option = line.substr(0, space);
     if (option.rfind("--", 0) != 0 || !given.get_option_no_throw(option)) continue;
-    bool overridden = given.count(option) > 0 || (option == "--points" && given.count("--density") > 0) ||
-                      (option == "--density" && given.count("--points") > 0);
+    bool overridden = false;
+    for (const auto& group : Alternatives) {
+      if (std::find(group.begin(), group.end(), option) == group.end()) continue;
+      for (const char* other : group) overridden = overridden || given.count(other) > 0;
+    }
+    overridden = overridden || given.count(option) > 0;
     if (overridden) continue;
     arguments.push_back(option);
     if (space != std::string::npos) arguments.push_back(line.substr(space + 1));
@@ -425,8 +554,10 @@ int main(int argc, char** argv) {
   if (o.Info) return RunInfo(system, o);
   if (o.Convert) return RunConvert(system, o);
 
+  const PictureStyle look = LookOf(o, *app, system.Maps.size(), width);
   std::signal(SIGINT, OnInterrupt);
   TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
-  return RunRender(system, o, width, height, points, text);
+  if (look.Mode == PictureMode::Construction) return RunConstruction(system, o, look, width, height, text);
+  return RunRender(system, o, look, width, height, points, text);
 }

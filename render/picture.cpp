@@ -1,4 +1,4 @@
-// Tone mapping of the counts and PNG writing and reading with libpng.
+// The display pass: tone mapping of the counts, and PNG writing and reading with libpng.
 #include "render/picture.h"
 
 #include <png.h>
@@ -12,66 +12,15 @@
 
 namespace {
 
-struct Rgb {
-  double R, G, B;
-};
+// A pixel at this many times the points played per pixel takes the full ink at brightness 1; fainter
+// ones fall off with the logarithm, a single visit among a hundred points a pixel still showing.
+constexpr double ExposureScale = 10;
+constexpr double FullDensity = 100;
+// Below this exposure the gamma curve is a straight line through black.
+constexpr double LinearBelow = 0.002;
 
-struct Palette {
-  const char* Name;
-  std::vector<Rgb> Colours;
-};
-
-const std::vector<Palette>& Palettes() {
-  static const std::vector<Palette> palettes = {
-      {"spectrum", {{230, 60, 50}, {245, 170, 40}, {235, 225, 70}, {90, 200, 80}, {50, 190, 200}, {70, 110, 230}, {160, 90, 220}, {230, 90, 170}}},
-      {"fire", {{255, 80, 20}, {255, 200, 60}, {200, 30, 30}, {255, 140, 0}, {255, 240, 160}, {150, 40, 10}}},
-      {"ocean", {{40, 120, 220}, {60, 210, 190}, {140, 200, 255}, {20, 70, 160}, {110, 230, 140}, {200, 240, 255}}},
-      {"forest", {{60, 160, 60}, {170, 210, 80}, {120, 80, 40}, {30, 110, 70}, {220, 190, 90}, {100, 190, 140}}},
-  };
-  return palettes;
-}
-
-const std::vector<Rgb>& ColoursOf(const std::string& name) {
-  for (const Palette& palette : Palettes()) {
-    if (name == palette.Name) return palette.Colours;
-  }
-  return Palettes().front().Colours;
-}
-
-// Brightness 0..1 of a pixel visited `visits` times on average: logarithmic, so that sparse parts show,
-// then the gamma.
-struct Tone {
-  double LogMax;
-  double InverseGamma;
-  double operator()(double visits) const {
-    if (visits <= 0 || LogMax <= 0) return 0;
-    return std::pow(std::log1p(visits) / LogMax, InverseGamma);
-  }
-};
-
-std::uint32_t Visits(std::uint32_t count, bool byMap) { return byMap ? count & VisitBits : count; }
-
-// The brightest value the tone scale must reach: a count in maps mode, a pixel's average otherwise.
-double MostVisits(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style) {
-  const bool byMap = style.Mode == PictureMode::Maps;
-  const int k = style.Supersample;
-  double most = 0;
-  if (byMap || k == 1) {
-    for (std::uint32_t count : counts) most = std::max<double>(most, Visits(count, byMap));
-    return most;
-  }
-  const std::size_t stride = static_cast<std::size_t>(width) * k;
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      double sum = 0;
-      for (int dy = 0; dy < k; ++dy) {
-        for (int dx = 0; dx < k; ++dx) sum += counts[(static_cast<std::size_t>(row) * k + dy) * stride + column * k + dx];
-      }
-      most = std::max(most, sum / (k * k));
-    }
-  }
-  return most;
-}
+bool ByMap(PictureMode mode) { return mode == PictureMode::Maps || mode == PictureMode::Construction; }
+std::uint32_t Visits(std::uint32_t count, PictureMode mode) { return ByMap(mode) ? count & VisitBits : count; }
 
 struct PngWriter {
   png_structp Png = nullptr;
@@ -100,63 +49,97 @@ void AddText(png_structp png, png_infop info, const TextChunks& text) {
   png_set_text(png, info, entries.data(), static_cast<int>(entries.size()));
 }
 
-// Fills one output row from the counts; a pixel stands for k x k counts.
-void FillRow(const std::vector<std::uint32_t>& counts, int width, int row, const PictureStyle& style,
-             const Tone& tone, std::vector<png_byte>& out) {
-  const int k = style.Supersample;
-  const std::size_t stride = static_cast<std::size_t>(width) * k;
-  const bool byMap = style.Mode == PictureMode::Maps;
-  const std::vector<Rgb>& colours = ColoursOf(style.Palette);
-  const double area = static_cast<double>(k) * k;
-  if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
-  for (int column = 0; column < width; ++column) {
-    double visits = 0;
-    bool lit = false;
-    Rgb sum{0, 0, 0};
-    for (int dy = 0; dy < k; ++dy) {
-      for (int dx = 0; dx < k; ++dx) {
-        std::uint32_t count = counts[(static_cast<std::size_t>(row) * k + dy) * stride + column * k + dx];
-        std::uint32_t v = Visits(count, byMap);
-        visits += v;
-        lit = lit || v > 0;
-        if (byMap) {
-          const Rgb& c = colours[(count >> MapShift) % colours.size()];
-          double b = tone(v);
-          // On light ground the colour is laid over white in proportion to the brightness.
-          Rgb shade = style.Invert ? Rgb{255 - b * (255 - c.R), 255 - b * (255 - c.G), 255 - b * (255 - c.B)}
-                                   : Rgb{b * c.R, b * c.G, b * c.B};
-          sum.R += shade.R, sum.G += shade.G, sum.B += shade.B;
-        }
+// The ink colour of a count in maps and construction modes: its map's palette colour; a construction's
+// first stage (no map) takes the plain ink.
+Rgb MapInk(std::uint32_t count, const PictureStyle& style, const Rgb& plain) {
+  std::uint32_t map = count >> MapShift;
+  if (style.Mode == PictureMode::Maps) return style.Palette[map % style.Palette.size()];
+  return map == 0 ? plain : style.Palette[(map - 1) % style.Palette.size()];
+}
+
+// What the k x k counts of one output pixel add up to.
+struct Block {
+  double Visits = 0, Coordinates = 0, Covered = 0;  // sums of visits, blend coordinates, counts visited
+  Rgb Mixed{0, 0, 0};                               // map colours, weighted by visits (maps) or cover (construction)
+};
+
+Block Gather(const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums, std::size_t corner,
+             std::size_t stride, const PictureStyle& style, const Rgb& plain) {
+  Block block;
+  for (int dy = 0; dy < style.Supersample; ++dy) {
+    for (int dx = 0; dx < style.Supersample; ++dx) {
+      const std::size_t at = corner + dy * stride + dx;
+      const double v = Visits(counts[at], style.Mode);
+      block.Visits += v;
+      block.Covered += v > 0;
+      if (style.Mode == PictureMode::Blend) block.Coordinates += sums[at];
+      if (ByMap(style.Mode) && v > 0) {
+        Rgb c = MapInk(counts[at], style, plain);
+        double weight = style.Mode == PictureMode::Maps ? v : 1;
+        block.Mixed.R += weight * c.R, block.Mixed.G += weight * c.G, block.Mixed.B += weight * c.B;
       }
     }
+  }
+  return block;
+}
+
+// A shaded pixel of one of the modes that shade: its ink and exposure from the block, over the ground.
+void ShadeInto(const Block& block, const PictureStyle& style, const Rgb& plain, int channels, png_byte* p) {
+  const double area = static_cast<double>(style.Supersample) * style.Supersample;
+  Rgb ink = plain;
+  double exposure = 0;
+  if (style.Mode == PictureMode::Construction) {
+    exposure = block.Covered / area;
+    if (block.Covered > 0) ink = {block.Mixed.R / block.Covered, block.Mixed.G / block.Covered, block.Mixed.B / block.Covered};
+  } else {
+    exposure = Exposure(block.Visits / area, style.PointsPerCount, style.Brightness);
+    if (style.Mode == PictureMode::Maps && block.Visits > 0) {
+      ink = {block.Mixed.R / block.Visits, block.Mixed.G / block.Visits, block.Mixed.B / block.Visits};
+    }
+    if (style.Mode == PictureMode::Blend && block.Visits > 0) ink = GradientAt(style.Palette, block.Coordinates / block.Visits / 255);
+  }
+  Shade shade = ShadePixel(exposure, ink, style.Gamma, style.Vibrancy);
+  Rgb pixel = shade.Ink;
+  if (!style.Transparent) {
+    const Rgb& g = style.Ground;
+    const double c = shade.Cover;
+    pixel = {c * pixel.R + (1 - c) * g.R, c * pixel.G + (1 - c) * g.G, c * pixel.B + (1 - c) * g.B};
+  }
+  auto byte = [](double v) { return static_cast<png_byte>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
+  const bool grey = channels <= 2;
+  if (grey) {
+    p[0] = byte(pixel.R);
+  } else {
+    p[0] = byte(pixel.R), p[1] = byte(pixel.G), p[2] = byte(pixel.B);
+  }
+  if (style.Transparent) p[grey ? 1 : 3] = byte(shade.Cover);
+}
+
+// One output row from the counts; a pixel stands for k x k counts, added up before the tone is taken.
+void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums, int width, int row,
+             const PictureStyle& style, int channels, std::vector<png_byte>& out) {
+  const int k = style.Supersample;
+  const std::size_t stride = static_cast<std::size_t>(width) * k;
+  const Rgb plain = style.Invert ? Rgb{0, 0, 0} : Rgb{1, 1, 1};
+  if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
+  for (int column = 0; column < width; ++column) {
+    const Block block = Gather(counts, sums, static_cast<std::size_t>(row) * k * stride + static_cast<std::size_t>(column) * k, stride, style, plain);
     if (style.Mode == PictureMode::Dots) {
-      if (lit != style.Invert) out[column / 8] |= static_cast<png_byte>(0x80 >> (column % 8));
-    } else if (style.Mode == PictureMode::Density) {
-      double grey = 255 * tone(visits / area);
-      out[column] = static_cast<png_byte>(std::lround(style.Invert ? 255 - grey : grey));
+      if ((block.Covered > 0) != style.Invert) out[column / 8] |= static_cast<png_byte>(0x80 >> (column % 8));
     } else {
-      out[column * 3] = static_cast<png_byte>(std::lround(sum.R / area));
-      out[column * 3 + 1] = static_cast<png_byte>(std::lround(sum.G / area));
-      out[column * 3 + 2] = static_cast<png_byte>(std::lround(sum.B / area));
+      ShadeInto(block, style, plain, channels, &out[static_cast<std::size_t>(column) * channels]);
     }
   }
 }
 
 }  // namespace
 
-const std::vector<std::string>& PaletteNames() {
-  static std::vector<std::string> names;
-  if (names.empty()) {
-    for (const Palette& palette : Palettes()) names.push_back(palette.Name);
-  }
-  return names;
-}
-
 namespace {
 
 // The libpng part, apart from every C++ object it might jump over on an error.
-std::string WriteRows(std::FILE* file, const std::vector<std::uint32_t>& counts, int width, int height,
-                      const PictureStyle& style, const Tone& tone, const TextChunks& text, std::vector<png_byte>& row) {
+std::string WriteRows(std::FILE* file, const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums,
+                      int width, int height, const PictureStyle& style, int channels, const TextChunks& text,
+                      std::vector<png_byte>& row) {
   PngWriter writer;
   writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!writer.Png) return "out of memory";
@@ -164,14 +147,14 @@ std::string WriteRows(std::FILE* file, const std::vector<std::uint32_t>& counts,
   if (!writer.Info) return "out of memory";
   if (setjmp(png_jmpbuf(writer.Png))) return "the PNG could not be written";
   png_init_io(writer.Png, file);
-  png_set_IHDR(writer.Png, writer.Info, width, height, style.Mode == PictureMode::Dots ? 1 : 8,
-               style.Mode == PictureMode::Maps ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+  png_set_IHDR(writer.Png, writer.Info, width, height, style.Mode == PictureMode::Dots ? 1 : 8, types[channels],
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   AddText(writer.Png, writer.Info, text);
   png_write_info(writer.Png, writer.Info);
   for (int y = 0; y < height; ++y) {
     if (StopRequested.load(std::memory_order_relaxed)) return "interrupted";
-    FillRow(counts, width, y, style, tone, row);
+    FillRow(counts, sums, width, y, style, channels, row);
     png_write_row(writer.Png, row.data());
   }
   png_write_end(writer.Png, writer.Info);
@@ -180,13 +163,34 @@ std::string WriteRows(std::FILE* file, const std::vector<std::uint32_t>& counts,
 
 }  // namespace
 
-std::string WriteCountsPng(std::FILE* file, const std::vector<std::uint32_t>& counts, int width, int height,
-                           const PictureStyle& style, const TextChunks& text) {
-  const bool byMap = style.Mode == PictureMode::Maps;
-  Tone tone{std::log1p(MostVisits(counts, width, height, style)), 1 / style.Gamma};
-  std::size_t rowBytes = style.Mode == PictureMode::Dots ? (width + 7) / 8 : static_cast<std::size_t>(width) * (byMap ? 3 : 1);
+double Exposure(double visits, double pointsPerCount, double brightness) {
+  if (visits <= 0) return 0;
+  return std::min(1.0, brightness * std::log1p(ExposureScale * visits / pointsPerCount) / std::log1p(ExposureScale * FullDensity));
+}
+
+double GammaCurve(double exposure, double gamma) {
+  if (exposure <= 0) return 0;
+  if (exposure < LinearBelow) return exposure * std::pow(LinearBelow, 1 / gamma) / LinearBelow;
+  return std::pow(exposure, 1 / gamma);
+}
+
+Shade ShadePixel(double exposure, const Rgb& ink, double gamma, double vibrancy) {
+  const double cover = GammaCurve(exposure, gamma);
+  if (cover <= 0 || vibrancy == 1) return {ink, cover};
+  // The gamma of the whole pixel keeps the ink's colour; taken per channel it pales toward white as
+  // faint channels are lifted: vibrancy mixes the two.
+  auto channel = [&](double c) { return vibrancy * c + (1 - vibrancy) * GammaCurve(exposure * c, gamma) / cover; };
+  return {{channel(ink.R), channel(ink.G), channel(ink.B)}, cover};
+}
+
+std::string WriteCountsPng(std::FILE* file, const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums,
+                           int width, int height, const PictureStyle& style, const TextChunks& text) {
+  const Rgb& g = style.Ground;
+  const bool grey = style.Mode == PictureMode::Density && (style.Transparent || (g.R == g.G && g.G == g.B));
+  const int channels = style.Mode == PictureMode::Dots ? 0 : (grey ? 1 : 3) + (style.Transparent ? 1 : 0);
+  std::size_t rowBytes = style.Mode == PictureMode::Dots ? (width + 7) / 8 : static_cast<std::size_t>(width) * channels;
   std::vector<png_byte> row(rowBytes);
-  return WriteRows(file, counts, width, height, style, tone, text, row);
+  return WriteRows(file, counts, sums, width, height, style, channels, text, row);
 }
 
 std::string WriteBitsPng(std::FILE* file, const std::uint8_t* bits, int width, int height, bool invert,
@@ -196,7 +200,8 @@ std::string WriteBitsPng(std::FILE* file, const std::uint8_t* bits, int width, i
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) counts[static_cast<std::size_t>(y) * width + x] = (bits[y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
   }
-  return WriteCountsPng(file, counts, width, height, {PictureMode::Dots, 1, 1, invert, PaletteNames().front()}, text);
+  PictureStyle style{PictureMode::Dots, 1, 1, 1, 1, 1, invert, false, {0, 0, 0}, {}};
+  return WriteCountsPng(file, counts, {}, width, height, style, text);
 }
 
 std::string ReadPngText(const std::string& path, TextChunks& text) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "boxes/box_table.h"
 #include "render/map_system.h"
+#include "render/picture.h"
 #include "tests/replay_session.h"
 
 namespace {
@@ -89,8 +91,10 @@ Outcome Render(const Folder& folder, const std::string& arguments) {
 struct Picture {
   int Width = 0, Height = 0;
   bool Colour = false;
-  std::vector<png_byte> Pixels;  // 8-bit grey or RGB
+  int Channels = 0;
+  std::vector<png_byte> Pixels;  // 8-bit grey or RGB, then alpha when the file has it
   int BitDepth = 0;
+  const png_byte* At(int column, int row) const { return &Pixels[(static_cast<std::size_t>(row) * Width + column) * Channels]; }
 };
 
 Picture ReadPicture(const std::string& path) {
@@ -99,7 +103,9 @@ Picture ReadPicture(const std::string& path) {
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
   picture.Colour = image.format & PNG_FORMAT_FLAG_COLOR;
-  image.format = picture.Colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+  const bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
+  image.format = (picture.Colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
+  picture.Channels = (picture.Colour ? 3 : 1) + (alpha ? 1 : 0);
   picture.Pixels.resize(PNG_IMAGE_SIZE(image));
   png_image_finish_read(&image, nullptr, picture.Pixels.data(), 0, nullptr);
   picture.Width = static_cast<int>(image.width);
@@ -489,6 +495,348 @@ TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.box"});
+}
+
+// ---- The display pass ----
+
+TEST(Tone, ExposureAndGammaGoTheWaysTheOptionsSay) {
+  // Twice the points and twice the visits: the same exposure, so --density smooths without brightening.
+  EXPECT_DOUBLE_EQ(Exposure(30, 100, 1), Exposure(60, 200, 1));
+  EXPECT_EQ(Exposure(0, 100, 1), 0);
+  EXPECT_EQ(Exposure(1e9, 100, 1), 1);
+  struct Case {
+    double Visits, Brightness;
+  };
+  const Case rising[] = {{1, 1}, {2, 1}, {50, 1}, {50, 2}, {400, 2}};
+  for (std::size_t i = 1; i < std::size(rising); ++i) {
+    EXPECT_LT(Exposure(rising[i - 1].Visits, 100, rising[i - 1].Brightness), Exposure(rising[i].Visits, 100, rising[i].Brightness)) << i;
+  }
+  // A higher gamma lifts every exposure short of full; the curve is a straight line through black
+  // near black, and meets the power curve without a step.
+  for (double e : {0.0005, 0.01, 0.3, 0.9}) {
+    EXPECT_GT(GammaCurve(e, 3), GammaCurve(e, 2.2)) << e;
+    EXPECT_GT(GammaCurve(e, 2.2), GammaCurve(e, 1)) << e;
+  }
+  EXPECT_DOUBLE_EQ(GammaCurve(0.0004, 2.2), 2 * GammaCurve(0.0002, 2.2));
+  EXPECT_NEAR(GammaCurve(0.002 - 1e-12, 2.2), GammaCurve(0.002, 2.2), 1e-9);
+  EXPECT_DOUBLE_EQ(GammaCurve(0.25, 2), 0.5);
+  EXPECT_EQ(GammaCurve(1, 2.2), 1);
+}
+
+TEST(Tone, VibrancyKeepsOrPalesTheColour) {
+  const Rgb orange{1, 0.5, 0};
+  Shade kept = ShadePixel(0.1, orange, 2.2, 1);
+  EXPECT_DOUBLE_EQ(kept.Cover, GammaCurve(0.1, 2.2));
+  EXPECT_DOUBLE_EQ(kept.Ink.R, 1);
+  EXPECT_DOUBLE_EQ(kept.Ink.G, 0.5);
+  EXPECT_DOUBLE_EQ(kept.Ink.B, 0);
+  // Taken per channel the gamma lifts the weaker channels: the colour pales toward white.
+  Shade pale = ShadePixel(0.1, orange, 2.2, 0);
+  EXPECT_DOUBLE_EQ(pale.Ink.R, 1);
+  EXPECT_GT(pale.Ink.G, 0.5);
+  EXPECT_EQ(pale.Ink.B, 0);
+  Shade half = ShadePixel(0.1, orange, 2.2, 0.5);
+  EXPECT_GT(half.Ink.G, kept.Ink.G);
+  EXPECT_LT(half.Ink.G, pale.Ink.G);
+}
+
+TEST(Palettes, ListsFilesAndGradients) {
+  std::vector<Rgb> colours;
+  EXPECT_EQ(ParseColourList("#ff0000, 00ff00\n0000FF", colours), "");
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_EQ(ColourListText(colours), "ff0000,00ff00,0000ff");
+  Rgb middle = GradientAt(colours, 0.25);
+  EXPECT_DOUBLE_EQ(middle.R, 0.5);
+  EXPECT_DOUBLE_EQ(middle.G, 0.5);
+  EXPECT_DOUBLE_EQ(GradientAt(colours, 1).B, 1);
+  EXPECT_DOUBLE_EQ(GradientAt(colours, 7).B, 1);
+  const std::pair<std::string, std::string> refused[] = {
+      {"ff000", "\"ff000\" is not a colour RRGGBB of six hex digits"},
+      {"ff0000 12345g", "\"12345g\" is not a colour RRGGBB of six hex digits"},
+      {" \n", "no colours"},
+  };
+  for (const auto& [text, message] : refused) {
+    EXPECT_EQ(ParseColourList(text, colours), message) << text;
+  }
+  EXPECT_EQ(colours.size(), 3u);  // a refused list leaves the colours as they were
+}
+
+// ---- Pictures: how they look ----
+
+// The share of the pixels the attractor reaches (lit in dots mode with the same options) that differ
+// from the ground by more than 10 % of full brightness in some channel, and their median difference.
+struct Visibility {
+  double Visible = 0, Median = 0;
+};
+
+Visibility Measure(const Picture& reached, const Picture& picture, int ground) {
+  std::vector<int> differences;
+  for (int row = 0; row < picture.Height; ++row) {
+    for (int column = 0; column < picture.Width; ++column) {
+      if (*reached.At(column, row) == 0) continue;
+      int most = 0;
+      for (int c = 0; c < picture.Channels; ++c) most = std::max(most, std::abs(picture.At(column, row)[c] - ground));
+      differences.push_back(most);
+    }
+  }
+  if (differences.empty()) return {};
+  std::sort(differences.begin(), differences.end());
+  double visible = static_cast<double>(std::count_if(differences.begin(), differences.end(), [](int d) { return d > 25.5; }));
+  return {visible / differences.size(), differences[differences.size() / 2] / 255.0};
+}
+
+TEST(RenderLook, DefaultsShowTheWholeAttractorInEveryMode) {
+  Folder folder;
+  for (const char* name : {"fern.box", "tree.box"}) folder.Put(name, ReadAll(ExamplePath(name)));
+  for (const std::string name : {"fern.box", "tree.box"}) {
+    for (const std::string mode : {"density", "maps", "blend"}) {
+      for (const std::string supersample : {"1", "2"}) {
+        const std::string common = name + " --size 120x90 --seed 5 --threads 2 --supersample " + supersample;
+        ASSERT_EQ(Render(folder, common + " --mode dots -o reached.png").Status, 0);
+        Picture reached = ReadPicture(folder.Path + "/reached.png");
+        for (bool invert : {false, true}) {
+          const std::string options = common + " --mode " + mode + (invert ? " --invert" : "");
+          ASSERT_EQ(Render(folder, options + " -o p.png").Status, 0) << options;
+          Visibility seen = Measure(reached, ReadPicture(folder.Path + "/p.png"), invert ? 255 : 0);
+          EXPECT_GE(seen.Visible, 0.95) << options;
+          EXPECT_GT(seen.Median, 0.40) << options;
+        }
+      }
+    }
+  }
+}
+
+// More points smooth the picture without brightening it: the median lit pixel stays where it was.
+TEST(RenderLook, DensityChangesSmoothnessNotExposure) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  std::vector<int> medians;
+  for (const std::string density : {"10", "40", "400"}) {
+    ASSERT_EQ(Render(folder, "fern.box --size 120x90 --threads 2 --density " + density + " -o p.png").Status, 0);
+    std::vector<int> lit;
+    for (png_byte grey : ReadPicture(folder.Path + "/p.png").Pixels) {
+      if (grey > 0) lit.push_back(grey);
+    }
+    ASSERT_GT(lit.size(), 1000u) << density;
+    std::nth_element(lit.begin(), lit.begin() + lit.size() / 2, lit.end());
+    medians.push_back(lit[lit.size() / 2]);
+  }
+  EXPECT_NEAR(medians[0], medians[2], 6);
+  EXPECT_NEAR(medians[1], medians[2], 3);
+}
+
+TEST(RenderLook, GroundAndAlpha) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  struct Case {
+    std::string Options;
+    int Channels;
+    std::vector<int> Corner;  // an empty corner of the fitted window
+  };
+  const Case cases[] = {
+      {"", 1, {0}},
+      {"--invert", 1, {255}},
+      {"--background 808080", 1, {128}},
+      {"--background 102030", 3, {16, 32, 48}},
+      {"--mode maps --background 102030", 3, {16, 32, 48}},
+      {"--transparent", 2, {255, 0}},
+      {"--invert --transparent", 2, {0, 0}},
+      {"--mode blend --transparent --background 102030", 4, {-1, -1, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Render(folder, "s.box --size 64x48 --density 20 " + c.Options + " -o p.png").Status, 0) << c.Options;
+    Picture picture = ReadPicture(folder.Path + "/p.png");
+    ASSERT_EQ(picture.Channels, c.Channels) << c.Options;
+    for (int i = 0; i < c.Channels; ++i) {
+      if (c.Corner[i] >= 0) {
+        EXPECT_EQ(picture.At(0, 0)[i], c.Corner[i]) << c.Options << " channel " << i;
+      }
+    }
+    if (c.Channels % 2 == 0) {
+      int mostlyOpaque = 0;
+      for (int row = 0; row < picture.Height; ++row) {
+        for (int column = 0; column < picture.Width; ++column) mostlyOpaque += picture.At(column, row)[c.Channels - 1] > 128;
+      }
+      EXPECT_GT(mostlyOpaque, 100) << c.Options;
+    }
+  }
+}
+
+// With two colours red and blue, a blended pixel mixes them: never any green on a black ground, and
+// many more mixtures than the three colours of maps mode.
+TEST(RenderLook, BlendMixesThePaletteBetweenTheMaps) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  folder.Put("colours.txt", "ff0000\n0000ff\n");
+  const std::string common = "s.box --size 120x90 --density 30 --threads 2 ";
+  ASSERT_EQ(Render(folder, common + "--mode blend --palette-file colours.txt -o blend.png").Status, 0);
+  ASSERT_EQ(Render(folder, common + "--mode maps --colours ff0000,0000ff,ff00ff -o maps.png").Status, 0);
+  Picture blend = ReadPicture(folder.Path + "/blend.png");
+  Picture maps = ReadPicture(folder.Path + "/maps.png");
+  auto hues = [](const Picture& picture) {
+    std::set<int> shares;
+    int green = 0;
+    for (int row = 0; row < picture.Height; ++row) {
+      for (int column = 0; column < picture.Width; ++column) {
+        const png_byte* p = picture.At(column, row);
+        green += p[1];
+        if (p[0] + p[2] > 100) shares.insert(p[0] * 20 / (p[0] + p[2]));  // red's share of the colour, in twentieths
+      }
+    }
+    return std::make_pair(shares.size(), green);
+  };
+  auto [blendShares, blendGreen] = hues(blend);
+  auto [mapsShares, mapsGreen] = hues(maps);
+  EXPECT_EQ(blendGreen, 0);
+  EXPECT_EQ(mapsGreen, 0);
+  EXPECT_GE(blendShares, 15u);
+  EXPECT_LE(mapsShares, 3u);
+  int differing = 0;
+  for (std::size_t i = 0; i < blend.Pixels.size(); i += 3) differing += blend.Pixels[i] != maps.Pixels[i] || blend.Pixels[i + 2] != maps.Pixels[i + 2];
+  EXPECT_GT(differing, 1000);
+}
+
+TEST(RenderLook, PaletteStripAndListGiveTheSamePicture) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  const png_byte strip[] = {255, 120, 0, 0, 160, 80, 40, 40, 200};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 3;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, (folder.Path + "/strip.png").c_str(), 0, strip, 0, nullptr));
+  const std::string common = "s.box --size 80x60 --density 20 --mode blend ";
+  ASSERT_EQ(Render(folder, common + "--palette-file strip.png -o a.png").Status, 0);
+  ASSERT_EQ(Render(folder, common + "--colours ff7800,00a050,2828c8 -o b.png").Status, 0);
+  EXPECT_EQ(ReadPicture(folder.Path + "/a.png").Pixels, ReadPicture(folder.Path + "/b.png").Pixels);
+}
+
+// Depth 3 of the Sierpinski maps: 27 squares of side 1/8, 27/64 of the unit square.
+TEST(RenderLook, ConstructionCoversItsSquares) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  struct Case {
+    std::string Options;
+    std::vector<double> Shares;  // of each panel's pixels that are lit
+  };
+  const Case cases[] = {
+      {"--depth 3 --fill --window 0,0,1,1 --size 256x256", {27.0 / 64}},
+      {"--depth 3 --fill --window -0.13,-0.1,1.07,1.1 --size 300x300", {27.0 / 64 / 1.44}},
+      {"--depth 3 --fill --window -0.13,-0.1,1.07,1.1 --size 150x150 --supersample 2", {27.0 / 64 / 1.44}},
+      {"--depth 2 --fill --steps --window 0,0,1,1 --size 300x100", {1, 3.0 / 4, 9.0 / 16}},
+  };
+  for (const Case& c : cases) {
+    // White quads and a straight gamma: a pixel's brightness is the share of it covered.
+    ASSERT_EQ(Render(folder, "s.box --mode construction --colours ffffff --gamma 1 " + c.Options + " -o c.png").Status, 0) << c.Options;
+    Picture picture = ReadPicture(folder.Path + "/c.png");
+    const int panels = static_cast<int>(c.Shares.size()), panelWidth = picture.Width / panels;
+    for (int panel = 0; panel < panels; ++panel) {
+      double lit = 0;
+      for (int row = 0; row < picture.Height; ++row) {
+        for (int column = panel * panelWidth; column < (panel + 1) * panelWidth; ++column) {
+          lit += picture.At(column, row)[0] / 255.0;
+        }
+      }
+      const double expected = c.Shares[panel] * panelWidth * picture.Height;
+      EXPECT_NEAR(lit, expected, 0.01 * expected) << c.Options << " panel " << panel;
+    }
+  }
+  // Outlines are drawn where fills would be, and only there.
+  ASSERT_EQ(Render(folder, "s.box --mode construction --depth 3 --window 0,0,1,1 --size 256x256 -o outline.png").Status, 0);
+  Picture outline = ReadPicture(folder.Path + "/outline.png");
+  int lit = 0;
+  for (int row = 0; row < 256; ++row) {
+    for (int column = 0; column < 256; ++column) lit += outline.At(column, row)[0] + outline.At(column, row)[1] > 0;
+  }
+  EXPECT_GT(lit, 27 * 4 * 32 / 2);
+  EXPECT_LT(lit, 27 * 32 * 32 / 2);
+}
+
+// ---- Pictures: made again ----
+
+TEST(RenderAgain, EveryModeGivesTheSameBytesWithThreads) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  for (const std::string mode : {"density", "maps", "blend", "construction --depth 2"}) {
+    const std::string common = "fern.box --size 90x60 --density 30 --threads 3 --seed 4 --mode " + mode;
+    ASSERT_EQ(Render(folder, common + " -o a.png").Status, 0) << mode;
+    ASSERT_EQ(Render(folder, common + " -o b.png").Status, 0) << mode;
+    EXPECT_EQ(folder.Get("a.png"), folder.Get("b.png")) << mode;
+  }
+}
+
+TEST(RenderAgain, SettingsCarryTheNewOptions) {
+  Folder folder;
+  folder.Put("fern.box", ReadAll(ExamplePath("fern.box")));
+  folder.Put("warm.txt", "ffd000 ff4000\n802060\n");
+  struct Case {
+    std::string Options;
+  };
+  const Case cases[] = {
+      {"--mode blend --palette-file warm.txt --gamma 3 --brightness 2 --vibrancy 0.4 --background 102030 --invert"},
+      {"--mode maps --palette fire --transparent --supersample 2"},
+      {"--mode construction --depth 2 --fill --steps --palette ice"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Render(folder, "fern.box --size 90x60 --density 20 --threads 2 " + c.Options + " -o first.png").Status, 0) << c.Options;
+    fs::rename(folder.Path + "/fern.box", folder.Path + "/away.box");
+    fs::rename(folder.Path + "/warm.txt", folder.Path + "/away.txt");
+    Outcome again = Render(folder, "--from-png first.png -o again.png");
+    EXPECT_EQ(again.Status, 0) << c.Options << again.Err;
+    EXPECT_EQ(folder.Get("again.png"), folder.Get("first.png")) << c.Options;
+    fs::rename(folder.Path + "/away.box", folder.Path + "/fern.box");
+    fs::rename(folder.Path + "/away.txt", folder.Path + "/warm.txt");
+  }
+  // A palette on the command line replaces a stored list of colours.
+  ASSERT_EQ(Render(folder, "fern.box --size 90x60 --density 20 --mode maps --colours 00ff00 -o green.png").Status, 0);
+  ASSERT_EQ(Render(folder, "--from-png green.png --palette ocean -o ocean.png").Status, 0);
+  ASSERT_EQ(Render(folder, "fern.box --size 90x60 --density 20 --mode maps --palette ocean -o direct.png").Status, 0);
+  EXPECT_EQ(ReadPicture(folder.Path + "/ocean.png").Pixels, ReadPicture(folder.Path + "/direct.png").Pixels);
+}
+
+TEST(RenderProgram, PictureOptionErrors) {
+  struct Case {
+    std::string Arguments;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"s.box --mode dots --background 000000 -o out.png", 2,
+       "boxshape-render: --background and --transparent shade the other modes; dots mode is 1-bit\n"},
+      {"s.box --background 12345 -o out.png", 2, "boxshape-render: --background 12345: give one colour RRGGBB\n"},
+      {"s.box --colours red -o out.png", 2, "boxshape-render: --colours: \"red\" is not a colour RRGGBB of six hex digits\n"},
+      {"s.box --palette-file none.txt -o out.png", 1, "boxshape-render: --palette-file none.txt: cannot be opened\n"},
+      {"s.box --palette-file s.box -o out.png", 1, "boxshape-render: --palette-file s.box: \"3\" is not a colour RRGGBB of six hex digits\n"},
+      {"s.box --palette-file binary.txt -o out.png", 1, "boxshape-render: --palette-file binary.txt: holds characters that are not hex colours\n"},
+      {"s.box --palette-file . -o out.png", 1, "boxshape-render: --palette-file .: is a directory\n"},
+      {"s.box --palette-file cut.png -o out.png", 1, "boxshape-render: --palette-file cut.png: is a damaged PNG file: Read Error\n"},
+      {"s.box --palette fire --colours ff0000 -o out.png", 2, ""},
+      {"s.box --depth 2 -o out.png", 2, "boxshape-render: --depth, --fill and --steps draw the construction: give --mode construction\n"},
+      {"s.box --mode construction --depth 9 -o out.png", 2, "boxshape-render: --depth 9: give 0 to 8\n"},
+      {"big.ifs --mode construction --depth 5 -o out.png", 2,
+       "boxshape-render: --depth 5: 21 maps make 21^5 quads, more than the 1048576 drawn at most; give --depth 4 or less\n"},
+      {"s.box --mode construction --depth 3 --steps --size 3x3 -o out.png", 2,
+       "boxshape-render: --steps: the picture is narrower than its 4 panels\n"},
+      {"s.box --gamma 0 -o out.png", 2, ""},
+      {"s.box --vibrancy 2 -o out.png", 2, ""},
+  };
+  std::string big = "big {\n";
+  for (int i = 0; i < 21; ++i) big += "0.1 0 0 0.1 " + std::to_string(i * 0.04) + " 0 1\n";
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    folder.Put("big.ifs", big + "}\n");
+    folder.Put("binary.txt", std::string("ff0000 \0\x01\xff", 10));
+    folder.Put("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    const std::vector<std::string> before = folder.Names();
+    Outcome outcome = Render(folder, c.Arguments);
+    EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;
+    if (!c.Message.empty()) {
+      EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
+    }
+    EXPECT_EQ(folder.Names(), before) << c.Arguments;
+  }
 }
 
 // ---- The examples ----

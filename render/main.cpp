@@ -213,7 +213,7 @@ MapSystem ReadSystem(const std::string& text, const std::string& origin, const s
 
 std::string SaveErrorText(int error) {
   if (error == NotAPlainFile) return "not a plain file, which is never replaced";
-  if (error == CannotReserveRoom) return "it has other links, and the disk cannot reserve room to write it in place";
+  if (error == CannotReserveRoom) return "the disk cannot reserve room to write it in place";
   return std::strerror(error);
 }
 
@@ -224,8 +224,16 @@ void OpenPending(const std::string& target) {
   struct stat status;
   if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(FailureStatus, target + ": is a directory");
   Pending.Target = target;
-  if (int error = StartSave(target, Pending.Save)) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
+  // SIGTERM and SIGHUP wait until their handler knows the temporary file.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  int error = StartSave(target, Pending.Save);
   std::snprintf(PendingTemporary, sizeof PendingTemporary, "%s", Pending.Save.Temporary.c_str());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (error != 0) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
   Pending.File = open_memstream(&Pending.Bytes, &Pending.Size);
   if (!Pending.File) Fail(FailureStatus, "out of memory");
 }

@@ -207,6 +207,7 @@ TEST(Save, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesTheOldFileWhole) {
 TEST(Save, InPlaceWhereRoomCannotBeReservedWritesNothing) {
   // ramfs reserves no room: the hard-linked file there would be written blind.
   const std::string ramfs =
+      "unshare -m true 2>/dev/null || exit 99; "
       "unshare -m sh -c 'mount -t ramfs ram ram && cp old ram/box.txt && ln ram/box.txt ram/other.txt || exit 99; "
       "\"$0\" \"$@\"; status=$?; cp ram/box.txt ram/other.txt .; ls -A ram >listing; exit $status'";
   ReplayResult run = RunReplay("<Ins>pram/box.txt<Enter>", {{"old", UnitSquareFile}, {"ram/mount", ""}}, ramfs);

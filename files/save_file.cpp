@@ -50,6 +50,12 @@ int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& t
   return EEXIST;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser's file system (the web page) has no file-size limit, no fallocate and no extended attributes.
+bool WithinSizeLimit(std::size_t) { return true; }
+void CopyExtendedAttributes(const std::string&, int) {}
+int ReserveRoom(int, off_t) { return 0; }
+#else
 // A write that crosses the file-size limit (ulimit -f) stops there, so such a save is refused unbegun.
 bool WithinSizeLimit(std::size_t size) {
   struct rlimit limit;
@@ -59,7 +65,6 @@ bool WithinSizeLimit(std::size_t size) {
 // The replaced file's extended attributes, as far as this process may set them (not a root-only one as a
 // user, nor on a file system without them).
 void CopyExtendedAttributes(const std::string& from, int to) {
-#if !defined(__EMSCRIPTEN__)
   ssize_t size = llistxattr(from.c_str(), nullptr, 0);
   if (size <= 0) return;
   std::string names(static_cast<std::size_t>(size), '\0');
@@ -74,11 +79,14 @@ void CopyExtendedAttributes(const std::string& from, int to) {
     length = lgetxattr(from.c_str(), name, value.data(), value.size());
     if (length >= 0) fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0);
   }
-#else
-  (void)from;
-  (void)to;
-#endif
 }
+
+// Takes room for size bytes, or says why it cannot.
+int ReserveRoom(int file, off_t size) {
+  if (fallocate(file, 0, 0, size) == 0) return 0;
+  return errno == EOPNOTSUPP || errno == ENOSYS ? CannotReserveRoom : errno;
+}
+#endif
 
 // The new file becomes what the replaced one was: owner and group where this process may give them (a user
 // keeps a file as theirs, perhaps in its group), extended attributes, and last the mode, which a change of
@@ -89,19 +97,6 @@ int TakeOverAttributes(int file, const std::string& target, const struct stat& e
   }
   CopyExtendedAttributes(target, file);
   return fchmod(file, existing.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-// Takes room for size bytes, or says why it cannot; the browser's file system (the web page) has no
-// fallocate and no limit to meet.
-int ReserveRoom(int file, off_t size) {
-#if defined(__EMSCRIPTEN__)
-  (void)file;
-  (void)size;
-  return 0;
-#else
-  if (fallocate(file, 0, 0, size) == 0) return 0;
-  return errno == EOPNOTSUPP || errno == ENOSYS ? CannotReserveRoom : errno;
-#endif
 }
 
 // Writes the target where it lies, so every link to it sees the new contents. Room for the bytes is taken

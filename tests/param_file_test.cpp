@@ -233,6 +233,7 @@ TEST(Save, KeepsOwnerGroupModeAndExtendedAttributes) {
       EXPECT_EQ(status.st_uid, 1234u) << name;
       EXPECT_EQ(status.st_gid, 5678u) << name;
     }
+    if (!TakesUserAttributes(run.Folder)) continue;
     char note[16] = {};
     EXPECT_EQ(getxattr((run.Folder + "/" + name).c_str(), "user.note", note, sizeof note), 4) << name;
     EXPECT_STREQ(note, "kept") << name;

@@ -511,7 +511,10 @@ TEST(RenderProgram, ReplacedOutputKeepsOwnerGroupModeAndExtendedAttributes) {
     if (root) {
       ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
     }
-    ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
+    const bool attributes = TakesUserAttributes(folder.Path);
+    if (attributes) {
+      ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
+    }
     const std::string command = std::string(output) == "kept.png" ? "s.box --size 8x8 -o " : "s.box --convert -o ";
     ASSERT_EQ(Render(folder, command + output).Status, 0) << output;
     EXPECT_NE(folder.Get(output), "old");
@@ -522,6 +525,7 @@ TEST(RenderProgram, ReplacedOutputKeepsOwnerGroupModeAndExtendedAttributes) {
       EXPECT_EQ(status.st_uid, 1234u) << output;
       EXPECT_EQ(status.st_gid, 5678u) << output;
     }
+    if (!attributes) continue;
     char note[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.note", note, sizeof note), 4) << output;
     EXPECT_STREQ(note, "kept") << output;

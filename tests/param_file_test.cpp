@@ -210,6 +210,7 @@ TEST(Save, InPlaceWhereRoomCannotBeReservedWritesNothing) {
       "unshare -m true 2>/dev/null || exit 99; "
       "unshare -m sh -c 'mount -t ramfs ram ram && cp old ram/box.txt && ln ram/box.txt ram/other.txt || exit 99; "
       "\"$0\" \"$@\"; status=$?; cp ram/box.txt ram/other.txt .; ls -A ram >listing; exit $status'";
+  // "ram/mount" only makes the folder the ramfs is mounted on.
   ReplayResult run = RunReplay("<Ins>pram/box.txt<Enter>", {{"old", UnitSquareFile}, {"ram/mount", ""}}, ramfs);
   if (run.ExitStatus == 99) GTEST_SKIP() << "no ramfs can be mounted here";
   EXPECT_EQ(Trimmed(run.Row2), "Can't save: the disk cannot reserve room to write the file in place.");

@@ -6,9 +6,6 @@ struct ParamFileContents;
 
 // The file's text for boxes 1..BoxCount of ParamTable, as "p" writes it; also boxshape-render --convert.
 std::string ParamFileText();
-// Creates a new file beside target under a name of its own, open for writing in file; the kernel takes
-// the umask from mode. Returns 0 or the error number. Used by "p" and by boxshape-render.
-int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& temporary, int& file);
 void SaveParams();
 void LoadParams();
 // Makes the file's maps the drawing: each box the image of the unit square, the last box current, no

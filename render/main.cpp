@@ -5,9 +5,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -19,6 +21,7 @@
 
 #include "boxes/box_table.h"
 #include "files/param_file.h"
+#include "files/save_file.h"
 #include "ifs/param_table.h"
 #include "render/blend.h"
 #include "render/chaos.h"
@@ -71,17 +74,24 @@ struct Options {
   std::string FromPng;
 };
 
-// The temporary file beside the output while it is written; removed by every failure.
+// The output while it is made: the picture in memory, the temporary file beside the target; every
+// failure removes the file.
 struct PendingOutput {
   std::string Target;
-  std::string Temporary;
-  std::FILE* File = nullptr;
+  PendingSave Save;
+  std::FILE* File = nullptr;  // writes into Bytes
+  char* Bytes = nullptr;
+  std::size_t Size = 0;
 };
 PendingOutput Pending;
+// The temporary file's name where a signal handler can read it.
+char PendingTemporary[PATH_MAX];
 
 void DiscardPending() {
   if (Pending.File) std::fclose(Pending.File);
-  if (!Pending.Temporary.empty()) unlink(Pending.Temporary.c_str());
+  std::free(Pending.Bytes);
+  AbandonSave(Pending.Save);
+  PendingTemporary[0] = '\0';
   Pending = PendingOutput{};
 }
 
@@ -96,6 +106,20 @@ constexpr int FailureStatus = 1;
 constexpr int InterruptedStatus = 130;
 
 void OnInterrupt(int) { StopRequested.store(true); }
+
+// SIGTERM and SIGHUP end the program as they would, once the unfinished output is gone.
+void OnEndingSignal(int signal) {
+  if (PendingTemporary[0] != '\0') unlink(PendingTemporary);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void HandleEndingSignals() {
+  std::signal(SIGTERM, OnEndingSignal);
+  std::signal(SIGHUP, OnEndingSignal);
+  // A write past the file-size limit then fails with its own error, which the save reports.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 [[noreturn]] void Interrupted() {
   DiscardPending();
@@ -232,29 +256,48 @@ MapSystem ReadSystem(const std::string& text, const std::string& origin, const s
   }
 }
 
-// Opens a temporary file beside the target, so that an unwritable place is found before any work.
+std::string SaveErrorText(int error) {
+  if (error == NotAPlainFile) return "not a plain file, which is never replaced";
+  if (error == CannotReserveRoom) return "the disk cannot reserve room to write it in place";
+  return std::strerror(error);
+}
+
+// Checks the output under the editor's save rules and opens its temporary file, so that an unwritable place
+// is found before any work.
 void OpenPending(const std::string& target) {
   if (target.empty()) Fail(UsageStatus, "no output file: give -o OUTPUT");
   struct stat status;
   if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(FailureStatus, target + ": is a directory");
   Pending.Target = target;
-  int descriptor = -1;
-  if (int error = CreateTemporaryFile(target, 0666, Pending.Temporary, descriptor)) {
-    Pending.Temporary.clear();
-    Fail(FailureStatus, target + ": cannot be written: " + std::strerror(error));
-  }
-  Pending.File = fdopen(descriptor, "wb");
+  // SIGTERM and SIGHUP wait until their handler knows the temporary file.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  int error = StartSave(target, Pending.Save);
+  std::snprintf(PendingTemporary, sizeof PendingTemporary, "%s", Pending.Save.Temporary.c_str());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (error != 0) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
+  Pending.File = open_memstream(&Pending.Bytes, &Pending.Size);
+  if (!Pending.File) Fail(FailureStatus, "out of memory");
 }
 
 void CommitPending() {
-  std::FILE* file = Pending.File;
+  int error = std::fclose(Pending.File) == 0 ? 0 : ENOMEM;
   Pending.File = nullptr;
-  bool failed = std::fflush(file) != 0 || std::ferror(file) || fsync(fileno(file)) != 0;
-  failed = std::fclose(file) != 0 || failed;
-  if (failed || rename(Pending.Temporary.c_str(), Pending.Target.c_str()) != 0) {
-    Fail(FailureStatus, Pending.Target + ": cannot be written: " + std::strerror(errno));
+  if (error == 0) error = FinishSave(Pending.Save, std::string_view(Pending.Bytes, Pending.Size));
+  if (error != 0) Fail(FailureStatus, Pending.Target + ": cannot be written: " + SaveErrorText(error));
+  DiscardPending();
+}
+
+// The output must not be the input, under any of its names: the input would be lost on any failure.
+void RefuseOutputOverInput(const std::string& input, const std::string& output) {
+  struct stat in, out;
+  if (input != "-" && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
+    Fail(UsageStatus, output + ": is the input file; give another -o");
   }
-  Pending = PendingOutput{};
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -491,6 +534,7 @@ std::vector<std::string> StoredArguments(const std::string& settings, const CLI:
 }  // namespace
 
 int main(int argc, char** argv) {
+  HandleEndingSignals();
   Options o;
   auto app = std::make_unique<CLI::App>(Description, "boxshape-render");
   DefineOptions(*app, o);
@@ -552,6 +596,7 @@ int main(int argc, char** argv) {
   if (o.List) return RunList(inputText, origin);
   const MapSystem system = ReadSystem(inputText, origin, o.Name);
   if (o.Info) return RunInfo(system, o);
+  RefuseOutputOverInput(o.FromPng.empty() ? o.Input : o.FromPng, o.Output);
   if (o.Convert) return RunConvert(system, o);
 
   const PictureStyle look = LookOf(o, *app, system.Maps.size(), width);

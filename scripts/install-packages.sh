@@ -7,6 +7,8 @@ packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
 # The web page: Emscripten builds it, Chromium runs its tests, npm installs their driver.
 packages="$packages emscripten chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"
+# The save tests: setfattr gives a file an extended attribute.
+packages="$packages attr"
 # Packaging and checking the release: dpkg-shlibdeps, lintian, man and lexgrog.
 packages="$packages dpkg-dev lintian man-db"
 missing=""

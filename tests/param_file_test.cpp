@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -184,8 +185,13 @@ TEST(Save, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesTheOldFileWhole) {
   ReplayResult replaced = RunReplay(twenty + "pbox.txt<Enter>", {{"box.txt", UnitSquareFile}}, "ulimit -f 2;");
   ReplayResult inPlace =
       RunReplay(twenty + "pbox.txt<Enter>", {{"box.txt", UnitSquareFile}}, "ln box.txt other.txt; ulimit -f 2;");
+  // In place over a file as long as the new one, so that reserving room takes none: the limit alone stops it.
+  // The old drawing differs from the new one from its first box on.
+  const std::string oldTwenty = RunReplay("<Right>" + twenty + "pold<Enter>").File("old");
+  ReplayResult sameSize =
+      RunReplay(twenty + "pbox.txt<Enter>", {{"box.txt", oldTwenty}}, "ln box.txt other.txt; ulimit -f 1;");
   sigaction(SIGXFSZ, &before, nullptr);
-  for (const ReplayResult* run : {&fresh, &replaced, &inPlace}) {
+  for (const ReplayResult* run : {&fresh, &replaced, &inPlace, &sameSize}) {
     EXPECT_EQ(run->ExitStatus, 2);  // the script ran to its end
     EXPECT_EQ(Trimmed(run->Row2), "Disk full");
     EXPECT_TRUE(NoTemporaryFileLeft(*run));
@@ -193,6 +199,46 @@ TEST(Save, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesTheOldFileWhole) {
   EXPECT_EQ(LinkStatus(fresh, "new.txt").st_mode, 0u);
   EXPECT_EQ(replaced.File("box.txt"), UnitSquareFile);
   EXPECT_EQ(inPlace.File("other.txt"), UnitSquareFile);
+  ASSERT_EQ(oldTwenty.size(), 1451u);
+  EXPECT_EQ(sameSize.File("box.txt"), oldTwenty);
+  EXPECT_EQ(sameSize.File("other.txt"), oldTwenty);
+}
+
+TEST(Save, InPlaceWhereRoomCannotBeReservedWritesNothing) {
+  // ramfs reserves no room: the hard-linked file there would be written blind.
+  const std::string ramfs =
+      "unshare -m true 2>/dev/null || exit 99; "
+      "unshare -m sh -c 'mount -t ramfs ram ram && cp old ram/box.txt && ln ram/box.txt ram/other.txt || exit 99; "
+      "\"$0\" \"$@\"; status=$?; cp ram/box.txt ram/other.txt .; ls -A ram >listing; exit $status'";
+  // "ram/mount" only makes the folder the ramfs is mounted on.
+  ReplayResult run = RunReplay("<Ins>pram/box.txt<Enter>", {{"old", UnitSquareFile}, {"ram/mount", ""}}, ramfs);
+  if (run.ExitStatus == 99) GTEST_SKIP() << "no ramfs can be mounted here";
+  EXPECT_EQ(Trimmed(run.Row2), "Can't save: the disk cannot reserve room to write the file in place.");
+  EXPECT_EQ(run.File("box.txt"), UnitSquareFile);
+  EXPECT_EQ(run.File("other.txt"), UnitSquareFile);
+  EXPECT_EQ(run.File("listing"), "box.txt\nother.txt\n");
+}
+
+TEST(Save, KeepsOwnerGroupModeAndExtendedAttributes) {
+  // Only root can give a file away; another user's save keeps the rest.
+  const bool root = geteuid() == 0;
+  const std::string setUp = std::string(root ? "chown 1234:5678 kept; " : "") +
+                            "chmod 640 kept; setfattr -n user.note -v kept kept; ln kept linked;";
+  for (const char* name : {"kept", "linked"}) {  // replaced, and written in place
+    ReplayResult run = RunReplay(std::string("p") + name + "<Enter>", {{"kept", "old"}},
+                                 setUp + (name == std::string("kept") ? "rm linked;" : ""));
+    EXPECT_EQ(run.File(name), UnitSquareFile) << name;
+    struct stat status = LinkStatus(run, name);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+    if (root) {
+      EXPECT_EQ(status.st_uid, 1234u) << name;
+      EXPECT_EQ(status.st_gid, 5678u) << name;
+    }
+    if (!TakesUserAttributes(run.Folder)) continue;
+    char note[16] = {};
+    EXPECT_EQ(getxattr((run.Folder + "/" + name).c_str(), "user.note", note, sizeof note), 4) << name;
+    EXPECT_STREQ(note, "kept") << name;
+  }
 }
 
 const std::string QuarterTurnLine = "   0.00000  -0.50000   0.50000   0.00000   0.50000   0.00000   1.00000";

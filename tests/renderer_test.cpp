@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -79,8 +80,9 @@ struct Outcome {
   std::string Out, Err;
 };
 
-Outcome Render(const Folder& folder, const std::string& arguments) {
-  std::string command = "cd '" + folder.Path + "' && '" BOXSHAPE_RENDER "' " + arguments + " >.out 2>.err";
+// prefix runs before the program in the same shell, for example "ulimit -f 1;".
+Outcome Render(const Folder& folder, const std::string& arguments, const std::string& prefix = "") {
+  std::string command = "cd '" + folder.Path + "' && " + prefix + " '" BOXSHAPE_RENDER "' " + arguments + " >.out 2>.err";
   int status = std::system(command.c_str());
   Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.Get(".out"), folder.Get(".err")};
   fs::remove(folder.Path + "/.out");
@@ -471,9 +473,8 @@ TEST(RenderProgram, LikeEditorIsTheEditorsScreenPixelForPixel) {
   }
 }
 
-TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
-  Folder folder;
-  folder.Put("s.box", SierpinskiFile);
+// Starts a render that runs until it is stopped, and waits until its temporary output exists.
+pid_t StartLongRender(const Folder& folder) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.Path.c_str()) != 0) _exit(99);
@@ -482,13 +483,19 @@ TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
           "-o", "out.png", static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait until the temporary output exists: the render has begun.
   bool started = false;
   for (int i = 0; i < 2000 && !started; ++i) {
     for (const std::string& name : folder.Names()) started = started || name.rfind(".boxshape-save-", 0) == 0;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(started);
+  return child;
+}
+
+TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  pid_t child = StartLongRender(folder);
   kill(child, SIGINT);
   int status = 0;
   waitpid(child, &status, 0);
@@ -836,6 +843,119 @@ TEST(RenderProgram, PictureOptionErrors) {
       EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
     }
     EXPECT_EQ(folder.Names(), before) << c.Arguments;
+TEST(RenderProgram, EndedBySignalLeavesNoFile) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    pid_t child = StartLongRender(folder);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.box"}) << signal;
+  }
+}
+
+TEST(RenderProgram, AFileSizeLimitIsOneLineAndLeavesEveryFileAsItWas) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  folder.Put("old.png", "old");
+  const std::vector<std::string> before = folder.Names();
+  for (const char* output : {"new.png", "old.png"}) {
+    // The picture takes more than 512 bytes.
+    Outcome outcome = Render(folder, std::string("s.box --size 200x150 -o ") + output, "ulimit -f 1;");
+    EXPECT_EQ(outcome.Status, 1) << output;
+    EXPECT_EQ(outcome.Err, "boxshape-render: " + std::string(output) + ": cannot be written: File too large\n");
+    EXPECT_EQ(folder.Names(), before) << output;
+  }
+  EXPECT_EQ(folder.Get("old.png"), "old");
+}
+
+// Output under the editor's save rules: links followed, only a plain file replaced, hard links kept.
+TEST(RenderProgram, OutputReplacesOnlyAPlainFileAndKeepsLinks) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  folder.Put("target.png", "old");
+  folder.Put("linked.png", "old");
+  const std::string at = folder.Path + "/";
+  ASSERT_EQ(mkfifo((at + "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", (at + "device").c_str()), 0);
+  ASSERT_EQ(symlink("target.png", (at + "link").c_str()), 0);
+  ASSERT_EQ(link((at + "linked.png").c_str(), (at + "other.png").c_str()), 0);
+  for (const char* arguments : {"s.box --size 8x8 -o fifo", "s.box --convert -o fifo", "s.box --size 8x8 -o device"}) {
+    Outcome outcome = Render(folder, arguments);
+    EXPECT_EQ(outcome.Status, 1) << arguments;
+    const std::string name = std::string(arguments).substr(std::string(arguments).rfind(' ') + 1);
+    EXPECT_EQ(outcome.Err, "boxshape-render: " + name + ": cannot be written: not a plain file, which is never replaced\n");
+  }
+  struct stat status;
+  EXPECT_TRUE(lstat((at + "fifo").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+  EXPECT_TRUE(lstat((at + "device").c_str(), &status) == 0 && S_ISLNK(status.st_mode));
+
+  ASSERT_EQ(Render(folder, "s.box --size 8x8 -o link").Status, 0);
+  EXPECT_TRUE(lstat((at + "link").c_str(), &status) == 0 && S_ISLNK(status.st_mode));
+  EXPECT_EQ(ReadPicture(at + "target.png").Width, 8);
+  ASSERT_EQ(Render(folder, "s.box --size 8x8 -o linked.png").Status, 0);
+  EXPECT_EQ(ReadPicture(at + "other.png").Width, 8);
+  EXPECT_TRUE(lstat((at + "other.png").c_str(), &status) == 0 && status.st_nlink == 2);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"device", "fifo", "link", "linked.png", "other.png", "s.box",
+                                                      "target.png"}));
+}
+
+TEST(RenderProgram, OutputThatIsTheInputIsRefused) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  ASSERT_EQ(Render(folder, "s.box --size 8x8 -o p.png").Status, 0);
+  const std::string picture = folder.Get("p.png");
+  ASSERT_EQ(link((folder.Path + "/s.box").c_str(), (folder.Path + "/same.box").c_str()), 0);
+  ASSERT_EQ(symlink("s.box", (folder.Path + "/link.box").c_str()), 0);
+  const std::vector<std::string> before = folder.Names();
+  const std::pair<const char*, const char*> cases[] = {
+      {"s.box --size 8x8 -o s.box", "s.box"},     {"s.box --size 8x8 -o same.box", "same.box"},
+      {"s.box --size 8x8 -o link.box", "link.box"}, {"s.box --convert -o ./s.box", "./s.box"},
+      {"--from-png p.png -o p.png", "p.png"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    Outcome outcome = Render(folder, arguments);
+    EXPECT_EQ(outcome.Status, 2) << arguments;
+    EXPECT_EQ(outcome.Err, "boxshape-render: " + std::string(output) + ": is the input file; give another -o\n");
+    EXPECT_EQ(folder.Names(), before) << arguments;
+  }
+  EXPECT_EQ(folder.Get("s.box"), SierpinskiFile);
+  EXPECT_EQ(folder.Get("p.png"), picture);
+}
+
+TEST(RenderProgram, ReplacedOutputKeepsOwnerGroupModeAndExtendedAttributes) {
+  // Only root can give a file away; another user's output keeps the rest.
+  const bool root = geteuid() == 0;
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  for (const char* output : {"kept.png", "kept.ifs"}) {
+    const std::string path = folder.Path + "/" + output;
+    folder.Put(output, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+    }
+    const bool attributes = TakesUserAttributes(folder.Path);
+    if (attributes) {
+      ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
+    }
+    const std::string command = std::string(output) == "kept.png" ? "s.box --size 8x8 -o " : "s.box --convert -o ";
+    ASSERT_EQ(Render(folder, command + output).Status, 0) << output;
+    EXPECT_NE(folder.Get(output), "old");
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << output;
+    if (root) {
+      EXPECT_EQ(status.st_uid, 1234u) << output;
+      EXPECT_EQ(status.st_gid, 5678u) << output;
+    }
+    if (!attributes) continue;
+    char note[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.note", note, sizeof note), 4) << output;
+    EXPECT_STREQ(note, "kept") << output;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "tests/replay_session.h"
 
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -98,4 +99,12 @@ std::string Repeat(const std::string& text, int times) {
 std::vector<std::uint8_t> DrawingArea(const ReplayResult& run) {
   if (run.Pixels.size() < 16 * 80) return {};
   return std::vector<std::uint8_t>(run.Pixels.begin() + 16 * 80, run.Pixels.end());
+}
+
+bool TakesUserAttributes(const std::string& folder) {
+  const std::string probe = folder + "/.attribute-probe";
+  WriteAll(probe, "");
+  bool takes = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  unlink(probe.c_str());
+  return takes;
 }

@@ -843,6 +843,9 @@ TEST(RenderProgram, PictureOptionErrors) {
       EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
     }
     EXPECT_EQ(folder.Names(), before) << c.Arguments;
+  }
+}
+
 TEST(RenderProgram, EndedBySignalLeavesNoFile) {
   for (int signal : {SIGTERM, SIGHUP}) {
     Folder folder;

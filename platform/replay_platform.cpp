@@ -1,7 +1,9 @@
 // The scripted platform: keys from a script on standard input, the screen and text rows dumped at the end.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,8 +16,10 @@
 namespace {
 
 struct ScriptItem {
-  Key Pressed;        // NoKey for a wait
+  Key Pressed;        // NoKey for a wait or a pointer event
   long long Polls;    // polls that find no key, for a wait
+  bool IsPointer;
+  PointerEvent Pointer;
 };
 
 struct ReplaySession {
@@ -47,8 +51,53 @@ bool ParseNumber(const std::string& text, int base, long long limit, long long& 
   return *end == '\0' && std::isalnum(static_cast<unsigned char>(text[0])) && value >= 0 && value <= limit;
 }
 
+// A finite decimal number, the whole text.
+bool ParseDecimal(const std::string& text, float& value) {
+  if (text.empty() || text.size() > 16) return false;
+  char* end = nullptr;
+  value = std::strtof(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(value) && !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+const struct {
+  const char* Name;
+  PointerAction Action;
+} PointerNames[] = {
+    {"Press ", PointerAction::Press},
+    {"RPress ", PointerAction::RightPress},
+    {"Move ", PointerAction::Move},
+    {"Release ", PointerAction::Release},
+};
+
+// "[S-][C-]Press X,Y" and the like, "[S-][C-]Wheel N".
+bool ParsePointerToken(std::string token, PointerEvent& event) {
+  event = {PointerAction::Move, 0, 0, false, false, 0};
+  for (;;) {
+    if (token.compare(0, 2, "S-") == 0) event.Shift = true;
+    else if (token.compare(0, 2, "C-") == 0) event.Ctrl = true;
+    else break;
+    token.erase(0, 2);
+  }
+  if (token.compare(0, 6, "Wheel ") == 0) {
+    char* end = nullptr;
+    long notches = std::strtol(token.c_str() + 6, &end, 10);
+    event.Action = PointerAction::Wheel;
+    event.Notches = static_cast<int>(notches);
+    return token.size() > 6 && *end == '\0' && notches != 0 && notches >= -100 && notches <= 100;
+  }
+  for (const auto& named : PointerNames) {
+    std::size_t length = std::strlen(named.Name);
+    if (token.compare(0, length, named.Name) != 0) continue;
+    std::size_t comma = token.find(',', length);
+    event.Action = named.Action;
+    return comma != std::string::npos && ParseDecimal(token.substr(length, comma - length), event.X) &&
+           ParseDecimal(token.substr(comma + 1), event.Y);
+  }
+  return false;
+}
+
 bool ParseToken(const std::string& token, ScriptItem& item) {
-  item = {NoKey, 0};
+  item = {NoKey, 0, false, {}};
   for (const auto& named : NamedKeys)
     if (token == named.Name) return item.Pressed = named.Pressed, true;
   long long number = 0;
@@ -62,7 +111,7 @@ bool ParseToken(const std::string& token, ScriptItem& item) {
     return item.Pressed = ScanKey(static_cast<int>(number)), true;
   if (token.compare(0, 5, "wait ") == 0 && ParseNumber(token.substr(5), 10, 999999999999LL, number))
     return item.Polls = number, true;
-  return false;
+  return item.IsPointer = ParsePointerToken(token, item.Pointer);
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
@@ -94,7 +143,7 @@ bool LoadScript(std::string_view script, std::string& error) {
         error = "byte " + std::to_string(byte);
         return false;
       }
-      items.push_back({byte, 0});
+      items.push_back({byte, 0, false, {}});
       continue;
     }
     std::size_t close = script.find('>', at + 1);
@@ -142,6 +191,7 @@ Key PlatformNextKey() {
   while (Session.Next < Session.Items.size()) {
     const ScriptItem& item = Session.Items[Session.Next++];
     if (item.Pressed != NoKey) return item.Pressed;
+    if (item.IsPointer) return PointerKey(item.Pointer);
     if (item.Polls > 0) {
       Keyboard.QuietPolls = item.Polls - 1;
       return NoKey;
@@ -169,6 +219,10 @@ bool PlatformRunCommand(const std::string& line) {
   }
   return true;
 }
+
+void PlatformShowLiveLayer(const LiveLayerRequest&) {}
+
+std::string PlatformSetBackdrop(const std::string&) { return ""; }
 
 void PlatformFinish(int status) {
   DumpScreen();

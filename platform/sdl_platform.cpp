@@ -260,6 +260,10 @@ bool PlatformRunCommand(const std::string& line) {
   return started;
 }
 
+void PlatformShowLiveLayer(const LiveLayerRequest&) {}
+
+std::string PlatformSetBackdrop(const std::string&) { return ""; }
+
 void PlatformFinish(int status) {
   if (View.Window) Present();
   if (BeepDevice) SDL_CloseAudioDevice(BeepDevice);

@@ -153,6 +153,10 @@ bool PlatformRunCommand(const std::string& line) {
   return true;
 }
 
+void PlatformShowLiveLayer(const LiveLayerRequest&) {}
+
+std::string PlatformSetBackdrop(const std::string&) { return ""; }
+
 void PlatformFinish(int status) {
   ShowPicture();
   EndInPage(status);

@@ -9,8 +9,10 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/layers.h"
 #include "platform/platform.h"
 #include "platform/replay_script.h"
+#include "render/picture.h"
 #include "screen/screen.h"
 
 namespace {
@@ -25,7 +27,8 @@ struct ScriptItem {
 struct ReplaySession {
   std::vector<ScriptItem> Items;
   std::size_t Next = 0;
-  std::string ScreenFile, TextFile, LogFile;
+  std::string ScreenFile, TextFile, LogFile, LayersFile;
+  LayerSet Layers;
   bool Console = false;  // keys count as typed at a console: the fatal report waits for one
 };
 
@@ -131,6 +134,26 @@ void DumpScreen() {
   WriteFile(Session.TextFile, rows);
 }
 
+// The frame as the window shows it at its usual size, layers and all, as an RGB PNG.
+void DumpLayers() {
+  if (Session.LayersFile.empty()) return;
+  constexpr int Width = 1280, Height = 960;
+  LayerPicture picture;
+  DrawLayers(Session.Layers, Width, Height, picture);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(Width) * Height);
+  ComposeFrame(picture, Screen.Pixels, frame.data());
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t pixel : frame) {
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(pixel));
+  }
+  std::FILE* file = std::fopen(Session.LayersFile.c_str(), "wb");
+  if (!file) return;
+  WriteRgbPng(file, rgb, Width, Height);
+  std::fclose(file);
+}
+
 }  // namespace
 
 bool LoadScript(std::string_view script, std::string& error) {
@@ -171,9 +194,10 @@ bool PlatformStart(int argc, char** argv) {
     std::string* target = option == "--screen" ? &Session.ScreenFile
                           : option == "--text" ? &Session.TextFile
                           : option == "--log"  ? &Session.LogFile
+                          : option == "--layers" ? &Session.LayersFile
                                                : nullptr;
     if (!target || i + 1 == argc) {
-      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] [--console] < SCRIPT\n");
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--layers FILE] [--log FILE] [--console] < SCRIPT\n");
       std::exit(64);
     }
     *target = argv[++i];
@@ -220,11 +244,12 @@ bool PlatformRunCommand(const std::string& line) {
   return true;
 }
 
-void PlatformShowLiveLayer(const LiveLayerRequest&) {}
+void PlatformShowLiveLayer(const LiveLayerRequest& layer) { Session.Layers.Live = layer; }
 
-std::string PlatformSetBackdrop(const std::string&) { return ""; }
+std::string PlatformSetBackdrop(const std::string& fileName) { return LoadBackdrop(Session.Layers, fileName); }
 
 void PlatformFinish(int status) {
   DumpScreen();
+  DumpLayers();
   std::exit(status);
 }

@@ -35,7 +35,8 @@ Window AreaWindow(const LiveLayerRequest& live) {
 
 // The drawing area's own picture: the backdrop fitted into the unit square, the attractor over it.
 void DrawArea(const LayerSet& layers, const Window& view, int width, int height, std::vector<std::uint8_t>& rgb) {
-  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  // The attractor alone needs no ground: its toning fills every pixel.
+  if (!layers.Backdrop.empty() || layers.Live.MapCount == 0) rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
   if (!layers.Backdrop.empty()) {
     // Fitted into x 0..1, y 0..1 with its aspect kept, centred.
     double scale = 1.0 / std::max(layers.BackdropWidth, layers.BackdropHeight);
@@ -72,8 +73,13 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
   job.ShowProgress = false;
   std::vector<std::uint32_t> counts;
   if (!RunChaosGame(job, counts)) return;
+  const PictureStyle style = {PictureMode::Maps, 2.2, 1, false, PaletteNames().front()};
+  if (layers.Backdrop.empty()) {
+    CountsToRgb(counts, width, height, style, rgb);
+    return;
+  }
   std::vector<std::uint8_t> attractor;
-  CountsToRgb(counts, width, height, {PictureMode::Maps, 2.2, 1, false, PaletteNames().front()}, attractor);
+  CountsToRgb(counts, width, height, style, attractor);
   // The attractor lies over the backdrop: the brighter of the two, channel by channel.
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::max(rgb[i], attractor[i]);
 }
@@ -113,16 +119,17 @@ void DrawLayers(const LayerSet& layers, int frameWidth, int frameHeight, LayerPi
   DrawArea(layers, AreaWindow(geometry), area.X2 - area.X1, area.Y2 - area.Y1, picture.Rgb);
 }
 
-void ComposeFrame(const LayerPicture& picture, const std::uint8_t* screenBits, std::uint32_t* frame) {
+void ComposeFrame(const LayerPicture& picture, const std::uint32_t* screenPicture, std::uint32_t* frame, int pitch) {
   const int width = picture.FrameWidth, height = picture.FrameHeight;
   const int areaWidth = picture.X2 - picture.X1;
+  std::vector<int> screenColumn(width);
+  for (int x = 0; x < width; ++x) screenColumn[x] = x * ScreenPixelWidth / width;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* bits = screenBits + (y * ScreenPixelHeight / height) * FramebufferStride;
+    const std::uint32_t* screenRow = screenPicture + (y * ScreenPixelHeight / height) * ScreenPixelWidth;
     bool inArea = y >= picture.Y1 && y < picture.Y2;
     for (int x = 0; x < width; ++x) {
-      int column = x * ScreenPixelWidth / width;
-      std::uint32_t& out = frame[static_cast<std::size_t>(y) * width + x];
-      if (bits[column >> 3] & (0x80u >> (column & 7))) {
+      std::uint32_t& out = frame[static_cast<std::size_t>(y) * pitch + x];
+      if (screenRow[screenColumn[x]] == LitColour) {
         out = LitColour;
       } else if (inArea && x >= picture.X1 && x < picture.X2) {
         const std::uint8_t* p = &picture.Rgb[(static_cast<std::size_t>(y - picture.Y1) * areaWidth + (x - picture.X1)) * 3];

@@ -30,6 +30,6 @@ struct LayerPicture {
 
 // Called when the layers or the frame's size change: plays the live points, fits the backdrop.
 void DrawLayers(const LayerSet& layers, int frameWidth, int frameHeight, LayerPicture& picture);
-// The whole frame, as 0xAARRGGBB words: the screen's lit pixels over the layers in the drawing area, dark
-// elsewhere, the screen stretched to the frame's size.
-void ComposeFrame(const LayerPicture& picture, const std::uint8_t* screenBits, std::uint32_t* frame);
+// The whole frame, as 0xAARRGGBB words, rows pitch words apart: the screen's picture (640 x 200 words from
+// DrawScreenPicture) stretched to the frame's size, its dark pixels in the drawing area showing the layers.
+void ComposeFrame(const LayerPicture& picture, const std::uint32_t* screenPicture, std::uint32_t* frame, int pitch);

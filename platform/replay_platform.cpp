@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/layers.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/replay_script.h"
 #include "render/picture.h"
@@ -140,8 +141,11 @@ void DumpLayers() {
   constexpr int Width = 1280, Height = 960;
   LayerPicture picture;
   DrawLayers(Session.Layers, Width, Height, picture);
+  static std::uint32_t screen[ScreenPixelWidth * ScreenPixelHeight];
+  ShownPicture shown;
+  DrawScreenPicture(screen, ScreenPixelWidth, shown);
   std::vector<std::uint32_t> frame(static_cast<std::size_t>(Width) * Height);
-  ComposeFrame(picture, Screen.Pixels, frame.data());
+  ComposeFrame(picture, screen, frame.data(), Width);
   std::vector<std::uint8_t> rgb;
   for (std::uint32_t pixel : frame) {
     rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));

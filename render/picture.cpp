@@ -110,6 +110,13 @@ void FillRow(const std::vector<std::uint32_t>& counts, int width, int row, const
   const double area = static_cast<double>(k) * k;
   if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
   for (int column = 0; column < width; ++column) {
+    // Most pixels of a sparse picture are unvisited: their ground colour at once.
+    if (k == 1 && style.Mode != PictureMode::Dots && Visits(counts[row * stride + column], byMap) == 0) {
+      const png_byte ground = style.Invert ? 255 : 0;
+      if (byMap) out[column * 3] = out[column * 3 + 1] = out[column * 3 + 2] = ground;
+      else out[column] = ground;
+      continue;
+    }
     double visits = 0;
     bool lit = false;
     Rgb sum{0, 0, 0};

@@ -52,6 +52,8 @@ void RotateLeft();
 void RotateRight();
 float DegreesToRadians(float degrees);
 float AngleOf(float dx, float dy);
+// The point the current box turns about: its first selected corner, or the middle of its diagonal.
+void TurnCentre(float& x, float& y);
 void RotateBox(float angle);
 
 // Dialogs and mirror.

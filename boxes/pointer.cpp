@@ -73,15 +73,6 @@ int BoxAt(PixelPoint p) {
   return 0;
 }
 
-// The point a turn goes about, as "l" and "r" take it.
-void TurnCentre(float& x, float& y) {
-  const float* cx = BoxTable.CornerX[BoxTable.CurrentBox];
-  const float* cy = BoxTable.CornerY[BoxTable.CurrentBox];
-  int pivot = EditorState.SelectedCorner1;
-  x = pivot == 0 ? (cx[UL] + cx[LR]) / 2 : cx[pivot];
-  y = pivot == 0 ? (cy[UL] + cy[LR]) / 2 : cy[pivot];
-}
-
 float Snapped(float value, float step, bool snap) { return snap && step > 0 ? std::round(value / step) * step : value; }
 
 // The drag in progress: the pointer's start, and how far the box has been moved or turned so far.

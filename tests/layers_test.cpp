@@ -59,6 +59,7 @@ const std::map<std::string, std::string>& Pictures() {
       {"red.png", SolidPng(40, 20, 200, 0, 0)},
       {"huge.png", SolidPng(8193, 1, 0, 0, 0)},
       {"text.png", "not a picture"},
+      {"cut.png", SolidPng(40, 20, 200, 0, 0).substr(0, 60)},
   };
   return pictures;
 }
@@ -89,6 +90,7 @@ TEST(Backdrop, APictureThatCannotBeShownGetsOneMessageAndChangesNothing) {
       {"missing.png", "Backdrop missing.png cannot be opened."},
       {"text.png", "Backdrop text.png is not a PNG file."},
       {"huge.png", "Backdrop huge.png is larger than 8192 x 8192."},
+      {"cut.png", "Backdrop cut.png is a damaged PNG file."},
   };
   LayersRun shown = RunWithLayers("<F3>red.png<Enter>", Pictures());
   for (const ErrorCase& c : cases) {

@@ -78,6 +78,15 @@ TEST(Pointer, APressPicksTheCurrentBoxFirstThenTheHighestNumbered) {
   EXPECT_EQ(SessionOf(threeBoxes + Press(1.1, 0.5) + Release(1.1, 0.5)).Saved, SessionOf(threeBoxes).Saved);
 }
 
+TEST(Pointer, AMalformedPointerTokenIsAnUnreadableScript) {
+  for (const char* token : {"<Press 1>", "<Press 1,>", "<Press ,2>", "<Press a,2>", "<Move 1,2,3>", "<Press 1, 2>",
+                            "<Wheel 0>", "<Wheel 101>", "<Wheel>", "<Wheel 1.5>", "<X-Press 1,2>", "<Press inf,2>",
+                            "<Press nan,2>", "<Drag 1,2>"})
+    EXPECT_EQ(RunReplay(token).ExitStatus, 64) << token;
+  for (const char* token : {"<Press -3.5,200.25>", "<S-C-RPress 0,0>", "<C-S-Release 639,199>", "<Wheel -100>"})
+    EXPECT_EQ(RunReplay(token).ExitStatus, 2) << token;
+}
+
 TEST(Pointer, ADragMovesTheBoxByTheWorldDistanceDragged) {
   std::vector<double> moved = Coefficients(SessionOf(Drag(0.5, 0.5, 0.63, 0.41)).Saved);
   ASSERT_EQ(moved.size(), 7u);

@@ -35,8 +35,7 @@ Window AreaWindow(const LiveLayerRequest& live) {
 
 // The drawing area's own picture: the backdrop fitted into the unit square, the attractor over it.
 void DrawArea(const LayerSet& layers, const Window& view, int width, int height, std::vector<std::uint8_t>& rgb) {
-  // The attractor alone needs no ground: its toning fills every pixel.
-  if (!layers.Backdrop.empty() || layers.Live.MapCount == 0) rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
   if (!layers.Backdrop.empty()) {
     // Fitted into x 0..1, y 0..1 with its aspect kept, centred.
     double scale = 1.0 / std::max(layers.BackdropWidth, layers.BackdropHeight);

@@ -17,19 +17,20 @@ void ShowCurrentBoxChange(int old) {
   DrawBox(BoxTable.CurrentBox, SolidStyle);
 }
 
-void MoveCorner(int corner, Key key) {
-  float step = EditorState.DragStep;
+// A zero offset leaves the coordinate untouched, so that an arrow key changes only its own axis.
+void MoveCorner(int corner, float dx, float dy) {
   int box = BoxTable.CurrentBox;
-  switch (key) {
-    case KeyRight: BoxTable.CornerX[box][corner] += step; break;
-    case KeyLeft: BoxTable.CornerX[box][corner] -= step; break;
-    case KeyUp: BoxTable.CornerY[box][corner] += step; break;
-    case KeyDown: BoxTable.CornerY[box][corner] -= step; break;
-    default: break;
-  }
+  if (dx != 0) BoxTable.CornerX[box][corner] += dx;
+  if (dy != 0) BoxTable.CornerY[box][corner] += dy;
 }
 
 }  // namespace
+
+void SelectBox(int box) {
+  int old = BoxTable.CurrentBox;
+  BoxTable.CurrentBox = box;
+  ShowCurrentBoxChange(old);
+}
 
 void InsertBox() {
   if (BoxTable.BoxCount >= MaxBoxes) {
@@ -97,14 +98,12 @@ void NewDrawing() {
 
 void NextBox() {
   int old = BoxTable.CurrentBox;
-  BoxTable.CurrentBox = old < BoxTable.BoxCount ? old + 1 : 1;
-  ShowCurrentBoxChange(old);
+  SelectBox(old < BoxTable.BoxCount ? old + 1 : 1);
 }
 
 void PreviousBox() {
   int old = BoxTable.CurrentBox;
-  BoxTable.CurrentBox = old > 1 ? old - 1 : BoxTable.BoxCount;
-  ShowCurrentBoxChange(old);
+  SelectBox(old > 1 ? old - 1 : BoxTable.BoxCount);
 }
 
 int CornerFromKey(Key key) {
@@ -137,15 +136,20 @@ void ClearSelection() {
 }
 
 void DragBox(Key key) {
-  EditorState.Modified = true;
+  float step = EditorState.DragStep;
+  float dx = key == KeyRight ? step : key == KeyLeft ? -step : 0;
+  float dy = key == KeyUp ? step : key == KeyDown ? -step : 0;
   bool twoCorners = EditorState.SelectedCorner1 != 0 && EditorState.SelectedCorner2 != 0;
+  // One corner selected twice moves twice.
+  const int selected[2] = {EditorState.SelectedCorner1, EditorState.SelectedCorner2};
+  if (twoCorners) MoveCorners(selected, 2, dx, dy);
+  else MoveCorners(AllCorners, 4, dx, dy);
+}
+
+void MoveCorners(const int* corners, int count, float dx, float dy) {
+  EditorState.Modified = true;
   EraseBox(BoxTable.CurrentBox);
-  if (twoCorners) {
-    MoveCorner(EditorState.SelectedCorner1, key);
-    MoveCorner(EditorState.SelectedCorner2, key);
-  } else {
-    for (int corner = UL; corner <= LL; ++corner) MoveCorner(corner, key);
-  }
+  for (int i = 0; i < count; ++i) MoveCorner(corners[i], dx, dy);
   DrawBox(BoxTable.CurrentBox, SolidStyle);
 }
 

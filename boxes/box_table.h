@@ -34,10 +34,16 @@ void NewDrawing();
 // Navigation, selection, dragging, steps.
 void NextBox();
 void PreviousBox();
+// Makes the box current as "+" and "-" do; the pointer's press calls it too.
+void SelectBox(int box);
 int CornerFromKey(Key key);
 void SelectCorners(Key key);
 void ClearSelection();
 void DragBox(Key key);
+// Moves the listed corners of the current box by a world offset, a corner listed twice twice over. The
+// arrow keys and the pointer's drags call it.
+constexpr int AllCorners[4] = {UL, UR, LR, LL};
+void MoveCorners(const int* corners, int count, float dx, float dy);
 void IncreaseSteps();
 void DecreaseSteps();
 
@@ -46,6 +52,8 @@ void RotateLeft();
 void RotateRight();
 float DegreesToRadians(float degrees);
 float AngleOf(float dx, float dy);
+// The point the current box turns about: its first selected corner, or the middle of its diagonal.
+void TurnCentre(float& x, float& y);
 void RotateBox(float angle);
 
 // Dialogs and mirror.

@@ -32,14 +32,21 @@ float AngleOf(float dx, float dy) {
   }
 }
 
+void TurnCentre(float& x, float& y) {
+  const float* cx = BoxTable.CornerX[BoxTable.CurrentBox];
+  const float* cy = BoxTable.CornerY[BoxTable.CurrentBox];
+  int pivot = EditorState.SelectedCorner1;
+  x = pivot == 0 ? (cx[UL] + cx[LR]) / 2 : cx[pivot];
+  y = pivot == 0 ? (cy[UL] + cy[LR]) / 2 : cy[pivot];
+}
+
 void RotateBox(float angle) {
   EditorState.Modified = true;
   int box = BoxTable.CurrentBox;
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];
-  int pivot = EditorState.SelectedCorner1;
-  float centreX = pivot == 0 ? (x[UL] + x[LR]) / 2 : x[pivot];
-  float centreY = pivot == 0 ? (y[UL] + y[LR]) / 2 : y[pivot];
+  float centreX, centreY;
+  TurnCentre(centreX, centreY);
   EraseBox(box);
   for (int corner = UL; corner <= LL; ++corner) {
     float dx = x[corner] - centreX;

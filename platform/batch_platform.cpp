@@ -20,4 +20,8 @@ void PlatformFileWritten() {}
 
 bool PlatformRunCommand(const std::string&) { return false; }
 
+void PlatformShowLiveLayer(const LiveLayerRequest&) {}
+
+std::string PlatformSetBackdrop(const std::string&) { return "No backdrop without a display."; }
+
 void PlatformFinish(int status) { std::exit(status); }

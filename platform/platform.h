@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "shell/editor_state.h"
 
 // Opens the display and the keyboard; false, after one line on standard error that says how to get a
 // display, when none can be had.
@@ -20,5 +21,18 @@ void PlatformFileWritten();
 void PlatformPause();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
+// What the editor hands the platform to draw beneath the emulated screen: where, and in live mode the
+// attractor of these maps.
+struct LiveLayerRequest {
+  int MapCount;             // 0: no live layer
+  float Maps[MaxBoxes][7];  // x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5, chosen with probability m6
+  float World[4];           // the world window in force: x1, y1, x2, y2
+  int View[4];              // the drawing area on the emulated screen, in its pixels: x1, y1, x2, y2
+};
+// Called by the editor after each command and each move of a drag; maps only in live mode.
+void PlatformShowLiveLayer(const LiveLayerRequest& layer);
+// Called for F3: the PNG picture shown faintly behind the drawing area, "" for none. The message for the
+// user when it cannot be shown (and the backdrop is then left as it was), else "".
+std::string PlatformSetBackdrop(const std::string& fileName);
 // Shows the picture, returns the display to what it was and ends the program with the status.
 [[noreturn]] void PlatformFinish(int status);

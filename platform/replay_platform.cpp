@@ -1,27 +1,35 @@
 // The scripted platform: keys from a script on standard input, the screen and text rows dumped at the end.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
+#include "platform/layers.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/replay_script.h"
+#include "render/picture.h"
 #include "screen/screen.h"
 
 namespace {
 
 struct ScriptItem {
-  Key Pressed;        // NoKey for a wait
+  Key Pressed;        // NoKey for a wait or a pointer event
   long long Polls;    // polls that find no key, for a wait
+  bool IsPointer;
+  PointerEvent Pointer;
 };
 
 struct ReplaySession {
   std::vector<ScriptItem> Items;
   std::size_t Next = 0;
-  std::string ScreenFile, TextFile, LogFile;
+  std::string ScreenFile, TextFile, LogFile, LayersFile;
+  LayerSet Layers;
   bool Console = false;  // keys count as typed at a console: the fatal report waits for one
 };
 
@@ -47,8 +55,53 @@ bool ParseNumber(const std::string& text, int base, long long limit, long long& 
   return *end == '\0' && std::isalnum(static_cast<unsigned char>(text[0])) && value >= 0 && value <= limit;
 }
 
+// A finite decimal number, the whole text.
+bool ParseDecimal(const std::string& text, float& value) {
+  if (text.empty() || text.size() > 16) return false;
+  char* end = nullptr;
+  value = std::strtof(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(value) && !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+const struct {
+  const char* Name;
+  PointerAction Action;
+} PointerNames[] = {
+    {"Press ", PointerAction::Press},
+    {"RPress ", PointerAction::RightPress},
+    {"Move ", PointerAction::Move},
+    {"Release ", PointerAction::Release},
+};
+
+// "[S-][C-]Press X,Y" and the like, "[S-][C-]Wheel N".
+bool ParsePointerToken(std::string token, PointerEvent& event) {
+  event = {PointerAction::Move, 0, 0, false, false, 0};
+  for (;;) {
+    if (token.compare(0, 2, "S-") == 0) event.Shift = true;
+    else if (token.compare(0, 2, "C-") == 0) event.Ctrl = true;
+    else break;
+    token.erase(0, 2);
+  }
+  if (token.compare(0, 6, "Wheel ") == 0) {
+    char* end = nullptr;
+    long notches = std::strtol(token.c_str() + 6, &end, 10);
+    event.Action = PointerAction::Wheel;
+    event.Notches = static_cast<int>(notches);
+    return token.size() > 6 && *end == '\0' && notches != 0 && notches >= -100 && notches <= 100;
+  }
+  for (const auto& named : PointerNames) {
+    std::size_t length = std::strlen(named.Name);
+    if (token.compare(0, length, named.Name) != 0) continue;
+    std::size_t comma = token.find(',', length);
+    event.Action = named.Action;
+    return comma != std::string::npos && ParseDecimal(token.substr(length, comma - length), event.X) &&
+           ParseDecimal(token.substr(comma + 1), event.Y);
+  }
+  return false;
+}
+
 bool ParseToken(const std::string& token, ScriptItem& item) {
-  item = {NoKey, 0};
+  item = {NoKey, 0, false, {}};
   for (const auto& named : NamedKeys)
     if (token == named.Name) return item.Pressed = named.Pressed, true;
   long long number = 0;
@@ -62,7 +115,7 @@ bool ParseToken(const std::string& token, ScriptItem& item) {
     return item.Pressed = ScanKey(static_cast<int>(number)), true;
   if (token.compare(0, 5, "wait ") == 0 && ParseNumber(token.substr(5), 10, 999999999999LL, number))
     return item.Polls = number, true;
-  return false;
+  return item.IsPointer = ParsePointerToken(token, item.Pointer);
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
@@ -82,6 +135,29 @@ void DumpScreen() {
   WriteFile(Session.TextFile, rows);
 }
 
+// The frame as the window shows it at its usual size, layers and all, as an RGB PNG.
+void DumpLayers() {
+  if (Session.LayersFile.empty()) return;
+  constexpr int Width = 1280, Height = 960;
+  LayerPicture picture;
+  DrawLayers(Session.Layers, Width, Height, picture);
+  static std::uint32_t screen[ScreenPixelWidth * ScreenPixelHeight];
+  ShownPicture shown;
+  DrawScreenPicture(screen, ScreenPixelWidth, shown);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(Width) * Height);
+  ComposeFrame(picture, screen, frame.data(), Width);
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t pixel : frame) {
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(pixel));
+  }
+  std::FILE* file = std::fopen(Session.LayersFile.c_str(), "wb");
+  if (!file) return;
+  WriteRgbPng(file, rgb, Width, Height);
+  std::fclose(file);
+}
+
 }  // namespace
 
 bool LoadScript(std::string_view script, std::string& error) {
@@ -94,7 +170,7 @@ bool LoadScript(std::string_view script, std::string& error) {
         error = "byte " + std::to_string(byte);
         return false;
       }
-      items.push_back({byte, 0});
+      items.push_back({byte, 0, false, {}});
       continue;
     }
     std::size_t close = script.find('>', at + 1);
@@ -122,9 +198,10 @@ bool PlatformStart(int argc, char** argv) {
     std::string* target = option == "--screen" ? &Session.ScreenFile
                           : option == "--text" ? &Session.TextFile
                           : option == "--log"  ? &Session.LogFile
+                          : option == "--layers" ? &Session.LayersFile
                                                : nullptr;
     if (!target || i + 1 == argc) {
-      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] [--console] < SCRIPT\n");
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--layers FILE] [--log FILE] [--console] < SCRIPT\n");
       std::exit(64);
     }
     *target = argv[++i];
@@ -142,6 +219,7 @@ Key PlatformNextKey() {
   while (Session.Next < Session.Items.size()) {
     const ScriptItem& item = Session.Items[Session.Next++];
     if (item.Pressed != NoKey) return item.Pressed;
+    if (item.IsPointer) return PointerKey(item.Pointer);
     if (item.Polls > 0) {
       Keyboard.QuietPolls = item.Polls - 1;
       return NoKey;
@@ -170,7 +248,12 @@ bool PlatformRunCommand(const std::string& line) {
   return true;
 }
 
+void PlatformShowLiveLayer(const LiveLayerRequest& layer) { Session.Layers.Live = layer; }
+
+std::string PlatformSetBackdrop(const std::string& fileName) { return LoadBackdrop(Session.Layers, fileName); }
+
 void PlatformFinish(int status) {
   DumpScreen();
+  DumpLayers();
   std::exit(status);
 }

@@ -18,6 +18,7 @@
 
 #include "files/param_file.h"
 #include "platform/key_table.h"
+#include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/sdl_window.h"
@@ -42,6 +43,16 @@ bool TextWanted = true;
 ShownPicture Shown;
 long long LastLook = 0, LastPresent = 0;  // microseconds
 long long PresentCost = 0;                 // microseconds the last present took
+
+// The layers beneath the screen, drawn at the window's own resolution into a texture of its size.
+LayerSet Layers;
+LayerPicture LayersDrawn;
+bool LayersStale = true;
+SDL_Texture* FrameTexture = nullptr;
+std::uint32_t ScreenPicture[ScreenPixelWidth * ScreenPixelHeight];
+// The live points of a frame follow the time the last frame took, so that a drag stays smooth.
+constexpr long long LayerMicroseconds = 15000;
+constexpr long long FewestPoints = 20000, MostPoints = 4000000;
 
 SDL_AudioDeviceID BeepDevice = 0;
 bool BeepUnavailable = false;
@@ -91,8 +102,37 @@ void HandleText(const char* text) {
   }
 }
 
+// A pointer event at a window point, queued with the keys.
+void QueuePointer(PointerAction action, int x, int y, int notches) {
+  PointerEvent event = {action, 0, 0, false, false, notches};
+  SdlWindowToPicture(View, x, y, ScreenPixelWidth, ScreenPixelHeight, event.X, event.Y);
+  SDL_Keymod mod = SDL_GetModState();
+  event.Shift = (mod & KMOD_SHIFT) != 0;
+  event.Ctrl = (mod & KMOD_CTRL) != 0;
+  PushKey(Keys, PointerKey(event));
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+        QueuePointer(event.button.button == SDL_BUTTON_LEFT ? PointerAction::Press : PointerAction::RightPress,
+                     event.button.x, event.button.y, 0);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+        QueuePointer(PointerAction::Release, event.button.x, event.button.y, 0);
+      break;
+    case SDL_MOUSEMOTION:
+      // Only a drag needs the pointer's way; a hovering pointer would fill the queue for nothing.
+      if (event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))
+        QueuePointer(PointerAction::Move, event.motion.x, event.motion.y, 0);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (event.wheel.y != 0)
+        QueuePointer(PointerAction::Wheel, 0, 0,
+                     event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+      break;
     case SDL_KEYDOWN:
       HandleKeyDown(event.key.keysym);
       break;
@@ -104,7 +144,7 @@ void HandleEvent(const SDL_Event& event) {
       Keyboard.CloseRequested = true;
       break;
     case SDL_WINDOWEVENT:
-      if (SdlWindowStaleAfter(event)) Shown.Stale = true;
+      if (SdlWindowStaleAfter(event)) Shown.Stale = LayersStale = true;
       break;
     default:
       break;
@@ -116,9 +156,42 @@ void PumpEvents() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
+// Draws the live points and the backdrop again when they or the window's size changed, and the frame
+// over them into the window-sized texture; false when it cannot be had.
+bool ComposeLayeredFrame() {
+  SDL_Rect area = SdlPictureArea(View);
+  if (area.w <= 0 || area.h <= 0) return false;
+  if (!FrameTexture || LayersDrawn.FrameWidth != area.w || LayersDrawn.FrameHeight != area.h) {
+    if (FrameTexture) SDL_DestroyTexture(FrameTexture);
+    FrameTexture = SDL_CreateTexture(View.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+    if (!FrameTexture) return false;
+    LayersStale = true;
+  }
+  if (LayersStale) {
+    long long start = NowMicroseconds();
+    DrawLayers(Layers, area.w, area.h, LayersDrawn);
+    long long spent = std::max(1LL, NowMicroseconds() - start);
+    if (Layers.Live.MapCount > 0)
+      Layers.Points = std::clamp(Layers.Points * LayerMicroseconds / spent, FewestPoints, MostPoints);
+    LayersStale = false;
+  }
+  DrawScreenPicture(ScreenPicture, ScreenPixelWidth, Shown);
+  void* lockedPixels;
+  int pitch;
+  if (SDL_LockTexture(FrameTexture, nullptr, &lockedPixels, &pitch) != 0) return false;
+  ComposeFrame(LayersDrawn, ScreenPicture, static_cast<std::uint32_t*>(lockedPixels), pitch / 4);
+  SDL_UnlockTexture(FrameTexture);
+  return true;
+}
+
 void Present() {
   LastPresent = NowMicroseconds();
   if (!View.Renderer) return;
+  if (LayersShown(Layers) && ComposeLayeredFrame()) {
+    PresentSdlWindow(View, FrameTexture);
+    PresentCost = NowMicroseconds() - LastPresent;
+    return;
+  }
   void* lockedPixels;
   int pitch;
   if (SDL_LockTexture(View.Texture, nullptr, &lockedPixels, &pitch) == 0) {
@@ -130,7 +203,7 @@ void Present() {
 }
 
 void PresentIfChanged() {
-  if (PictureChanged(Shown)) Present();
+  if (PictureChanged(Shown) || (LayersStale && LayersShown(Layers))) Present();
 }
 
 bool OpenBeep() {
@@ -162,14 +235,22 @@ bool OpenBeep() {
 }  // namespace
 
 bool PlatformStart(int argc, char** argv) {
-  // "--version" is answered by the program entry; the editor takes no other argument.
-  if (argc > 1) {
+  // "--version" is answered by the program entry; the editor takes only a backdrop besides.
+  bool backdrop = argc == 3 && std::strcmp(argv[1], "--backdrop") == 0;
+  if (argc > 1 && !backdrop) {
     bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
     if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[1]);
     std::fprintf(help ? stdout : stderr,
-                 "usage: boxshape [--help | --version]\n"
+                 "usage: boxshape [--backdrop PICTURE.png | --help | --version]\n"
                  "Starts the editor in a window. Press ? there for the keys, or see man boxshape.\n");
     std::exit(help ? 0 : 2);
+  }
+  if (backdrop) {
+    std::string error = LoadBackdrop(Layers, argv[2]);
+    if (!error.empty()) {
+      std::fprintf(stderr, "boxshape: %s\n", error.c_str());
+      std::exit(2);
+    }
   }
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
     std::fputs("boxshape: no display found; start it in a desktop session, over \"ssh -X\", or under Xvfb "
@@ -260,9 +341,22 @@ bool PlatformRunCommand(const std::string& line) {
   return started;
 }
 
+void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
+  if (std::memcmp(&layer, &Layers.Live, sizeof layer) == 0) return;
+  Layers.Live = layer;
+  LayersStale = Shown.Stale = true;
+}
+
+std::string PlatformSetBackdrop(const std::string& fileName) {
+  std::string error = LoadBackdrop(Layers, fileName);
+  if (error.empty()) LayersStale = Shown.Stale = true;
+  return error;
+}
+
 void PlatformFinish(int status) {
   if (View.Window) Present();
   if (BeepDevice) SDL_CloseAudioDevice(BeepDevice);
+  if (FrameTexture) SDL_DestroyTexture(FrameTexture);
   SDL_Quit();
   std::exit(status);
 }

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,17 +66,36 @@ bool OpenSdlWindow(SdlWindow& window, const char* title, int pictureWidth, int p
   window.Renderer = SDL_CreateRenderer(window.Window, -1, 0);
   if (!window.Renderer) window.Renderer = SDL_CreateRenderer(window.Window, -1, SDL_RENDERER_SOFTWARE);
   if (!window.Renderer) return false;
-  SDL_RenderSetLogicalSize(window.Renderer, LogicalWidth, LogicalHeight);
   window.Texture = SDL_CreateTexture(window.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      pictureWidth, pictureHeight);
   return window.Texture != nullptr;
 }
 
-void PresentSdlWindow(const SdlWindow& window) {
+SDL_Rect SdlPictureArea(const SdlWindow& window) {
+  int width = LogicalWidth, height = LogicalHeight;
+  SDL_GetRendererOutputSize(window.Renderer, &width, &height);
+  int areaWidth = std::min(width, height * LogicalWidth / LogicalHeight);
+  int areaHeight = std::min(height, width * LogicalHeight / LogicalWidth);
+  return {(width - areaWidth) / 2, (height - areaHeight) / 2, areaWidth, areaHeight};
+}
+
+void SdlWindowToPicture(const SdlWindow& window, int x, int y, int pictureWidth, int pictureHeight, float& pictureX,
+                        float& pictureY) {
+  // Mouse events count the window's points; on a high-density display the output has more pixels.
+  int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
+  SDL_GetWindowSize(window.Window, &windowWidth, &windowHeight);
+  SDL_GetRendererOutputSize(window.Renderer, &outputWidth, &outputHeight);
+  SDL_Rect area = SdlPictureArea(window);
+  float outputX = (x + 0.5f) * outputWidth / windowWidth, outputY = (y + 0.5f) * outputHeight / windowHeight;
+  pictureX = (outputX - area.x) * pictureWidth / area.w;
+  pictureY = (outputY - area.y) * pictureHeight / area.h;
+}
+
+void PresentSdlWindow(const SdlWindow& window, SDL_Texture* texture) {
   SDL_SetRenderDrawColor(window.Renderer, 0, 0, 0, 255);
   SDL_RenderClear(window.Renderer);
-  SDL_Rect area = {0, 0, LogicalWidth, LogicalHeight};
-  SDL_RenderCopy(window.Renderer, window.Texture, nullptr, &area);
+  SDL_Rect area = SdlPictureArea(window);
+  SDL_RenderCopy(window.Renderer, texture ? texture : window.Texture, nullptr, &area);
   SDL_RenderPresent(window.Renderer);
 }
 

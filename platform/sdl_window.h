@@ -4,6 +4,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 struct SdlWindow {
@@ -17,8 +18,13 @@ struct SdlWindow {
 // CloseSdlWindow is still due. SDL's invisible fallback drivers are refused unless SDL_VIDEODRIVER names
 // them.
 bool OpenSdlWindow(SdlWindow& window, const char* title, int pictureWidth, int pictureHeight);
-// Shows the texture stretched over the window's 4:3 area, on black.
-void PresentSdlWindow(const SdlWindow& window);
+// Shows the texture (the window's own when none is given) stretched over the window's 4:3 area, on black.
+void PresentSdlWindow(const SdlWindow& window, SDL_Texture* texture = nullptr);
+// The window's 4:3 area, centred, in the renderer's output pixels.
+SDL_Rect SdlPictureArea(const SdlWindow& window);
+// A point of the window, as mouse events give it, in the picture's pixels (width x height), fractions kept.
+void SdlWindowToPicture(const SdlWindow& window, int x, int y, int pictureWidth, int pictureHeight, float& pictureX,
+                        float& pictureY);
 // True for a window event after which the picture must be presented again: exposed, shown, resized.
 bool SdlWindowStaleAfter(const SDL_Event& event);
 // Destroys whatever OpenSdlWindow made and ends SDL.

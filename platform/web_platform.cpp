@@ -39,6 +39,14 @@ EM_ASYNC_JS(void, WaitInPage, (double milliseconds), { await BoxshapePage.waitFo
 EM_ASYNC_JS(void, OpenPageStorage, (), { await BoxshapePage.openStorage(); });
 EM_ASYNC_JS(void, KeepPageFiles, (), { await BoxshapePage.keepFiles(); });
 EM_JS(void, BeepInPage, (), { BoxshapePage.beep(); });
+// The drawing area and world window the page fits its backdrop to.
+EM_JS(void, ShowLayerGeometry, (const float* world, const int* view), {
+  BoxshapePage.layerGeometry(HEAPF32.subarray(world >> 2, (world >> 2) + 4), HEAP32.subarray(view >> 2, (view >> 2) + 4));
+});
+// The browser decodes the picture: 0 shown (or removed for ""), 1 missing, 2 not a PNG, 3 too large.
+EM_ASYNC_JS(int, SetBackdropInPage, (const char* name, int largest), {
+  return await BoxshapePage.setBackdrop(UTF8ToString(name), largest);
+});
 // The page says the editor has ended and offers a new start; the editor waits for good.
 EM_ASYNC_JS(void, EndInPage, (int status), {
   BoxshapePage.ended(status);
@@ -118,6 +126,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebScrollHelp(int lines) {
   return 1;
 }
 
+// Called by the page for a pointer event on the canvas, at a screen pixel, fractions kept. action is a
+// PointerAction.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int action, double x, double y, int shift, int ctrl, int notches) {
+  PointerEvent event = {static_cast<PointerAction>(action), static_cast<float>(x), static_cast<float>(y), shift != 0,
+                        ctrl != 0, notches};
+  PushKey(Keys, PointerKey(event));
+}
+
+// Called by the page's touch buttons: the editor's key itself ("f", Ctrl-B as 2, F2 as its scan key).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebCommandKey(int key) { PushKey(Keys, key); }
+
 extern "C" EMSCRIPTEN_KEEPALIVE double WebPollCount() { return PollCount; }
 
 bool PlatformStart(int, char**) {
@@ -167,6 +186,19 @@ bool PlatformRunCommand(const std::string& line) {
   if (line.substr(0, space) != "LIST" || space == std::string::npos) return false;
   ShowPager(line.substr(space + 1));
   return true;
+}
+
+// The page has no live attractor yet: the renderer's density code is not part of its build.
+void PlatformShowLiveLayer(const LiveLayerRequest& layer) { ShowLayerGeometry(layer.World, layer.View); }
+
+std::string PlatformSetBackdrop(const std::string& fileName) {
+  constexpr int Largest = 8192;
+  switch (SetBackdropInPage(fileName.c_str(), Largest)) {
+    case 0: return "";
+    case 1: return "Backdrop " + fileName + " cannot be opened.";
+    case 2: return "Backdrop " + fileName + " is not a PNG file.";
+    default: return "Backdrop " + fileName + " is larger than 8192 x 8192.";
+  }
 }
 
 void PlatformFinish(int status) {

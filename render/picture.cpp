@@ -122,7 +122,14 @@ void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::ui
   const std::size_t stride = static_cast<std::size_t>(width) * k;
   const Rgb plain = style.Invert ? Rgb{0, 0, 0} : Rgb{1, 1, 1};
   if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
+  // Most pixels of a sparse picture are unvisited: they take the ground's bytes at once.
+  png_byte ground[4] = {};
+  if (channels > 0) ShadeInto(Block{}, style, plain, channels, ground);
   for (int column = 0; column < width; ++column) {
+    if (k == 1 && channels > 0 && Visits(counts[static_cast<std::size_t>(row) * stride + column], style.Mode) == 0) {
+      std::copy(ground, ground + channels, &out[static_cast<std::size_t>(column) * channels]);
+      continue;
+    }
     const Block block = Gather(counts, sums, static_cast<std::size_t>(row) * k * stride + static_cast<std::size_t>(column) * k, stride, style, plain);
     if (style.Mode == PictureMode::Dots) {
       if ((block.Covered > 0) != style.Invert) out[column / 8] |= static_cast<png_byte>(0x80 >> (column % 8));
@@ -223,4 +230,93 @@ std::string ReadPngText(const std::string& path, TextChunks& text) {
   int count = png_get_text(reader.Png, reader.Info, &entries, nullptr);
   for (int i = 0; i < count; ++i) text.emplace_back(entries[i].key, std::string(entries[i].text, entries[i].text_length));
   return "";
+}
+
+void CountsToRgb(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
+                 std::vector<std::uint8_t>& rgb) {
+  const int channels = 3;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+  const std::vector<std::uint32_t> noSums;
+  rgb.resize(rowBytes * height);
+  std::vector<png_byte> row(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    FillRow(counts, noSums, width, y, style, channels, row);
+    std::copy(row.begin(), row.end(), rgb.begin() + rowBytes * y);
+  }
+}
+
+namespace {
+
+// The libpng part of ReadPngRgba, apart from the C++ objects it might jump over on an error.
+std::string ReadRgbaRows(PngReader& reader, int largest, int& width, int& height, std::vector<std::uint8_t>& rgba,
+                         std::vector<png_bytep>& rows) {
+  if (setjmp(png_jmpbuf(reader.Png))) return "is a damaged PNG file";
+  png_init_io(reader.Png, reader.File);
+  png_set_sig_bytes(reader.Png, 8);
+  png_set_user_limits(reader.Png, largest, largest);
+  png_read_info(reader.Png, reader.Info);
+  width = static_cast<int>(png_get_image_width(reader.Png, reader.Info));
+  height = static_cast<int>(png_get_image_height(reader.Png, reader.Info));
+  // Every form of PNG becomes 8-bit red, green, blue and alpha.
+  png_set_expand(reader.Png);
+  png_set_strip_16(reader.Png);
+  png_set_gray_to_rgb(reader.Png);
+  png_set_filler(reader.Png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(reader.Png);
+  png_read_update_info(reader.Png, reader.Info);
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  rows.resize(height);
+  for (int y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+  png_read_image(reader.Png, rows.data());
+  png_read_end(reader.Png, nullptr);
+  return "";
+}
+
+}  // namespace
+
+std::string ReadPngRgba(const std::string& path, int largest, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  PngReader reader;
+  reader.File = std::fopen(path.c_str(), "rb");
+  if (!reader.File) return "cannot be opened";
+  png_byte signature[8];
+  if (std::fread(signature, 1, 8, reader.File) != 8 || png_sig_cmp(signature, 0, 8) != 0) return "is not a PNG file";
+  // Only the size is read before the limit is checked, so that a huge picture costs nothing.
+  png_uint_32 sizes[2];
+  png_byte header[16];
+  if (std::fread(header, 1, 16, reader.File) != 16) return "is a damaged PNG file";
+  sizes[0] = png_get_uint_32(header + 8);
+  sizes[1] = png_get_uint_32(header + 12);
+  if (sizes[0] > static_cast<png_uint_32>(largest) || sizes[1] > static_cast<png_uint_32>(largest))
+    return "is larger than " + std::to_string(largest) + " x " + std::to_string(largest);
+  if (std::fseek(reader.File, 8, SEEK_SET) != 0) return "cannot be read";
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!reader.Png) return "out of memory";
+  reader.Info = png_create_info_struct(reader.Png);
+  if (!reader.Info) return "out of memory";
+  std::vector<png_bytep> rows;
+  return ReadRgbaRows(reader, largest, width, height, rgba, rows);
+}
+
+namespace {
+
+std::string WriteRgbRows(std::FILE* file, const std::uint8_t* rgb, int width, int height) {
+  PngWriter writer;
+  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!writer.Png) return "out of memory";
+  writer.Info = png_create_info_struct(writer.Png);
+  if (!writer.Info) return "out of memory";
+  if (setjmp(png_jmpbuf(writer.Png))) return "the PNG could not be written";
+  png_init_io(writer.Png, file);
+  png_set_IHDR(writer.Png, writer.Info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(writer.Png, writer.Info);
+  for (int y = 0; y < height; ++y) png_write_row(writer.Png, rgb + static_cast<std::size_t>(y) * width * 3);
+  png_write_end(writer.Png, writer.Info);
+  return "";
+}
+
+}  // namespace
+
+std::string WriteRgbPng(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height) {
+  return WriteRgbRows(file, rgb.data(), width, height);
 }

@@ -47,5 +47,14 @@ std::string WriteCountsPng(std::FILE* file, const std::vector<std::uint32_t>& co
 // A 1-bit picture of packed rows of bits, leftmost pixel in the top bit, lit pixels 1 (the editor's screen).
 std::string WriteBitsPng(std::FILE* file, const std::uint8_t* bits, int width, int height, bool invert,
                          const TextChunks& text);
+// The counts as 8-bit red, green, blue, width x height, toned as WriteCountsPng tones them; for the
+// editor's live layer.
+void CountsToRgb(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
+                 std::vector<std::uint8_t>& rgb);
+// A PNG of any form as 8-bit red, green, blue, alpha; "" or the error, one that follows the file's name
+// ("is not a PNG file"). A side longer than largest is refused before any pixel is read.
+std::string ReadPngRgba(const std::string& path, int largest, int& width, int& height, std::vector<std::uint8_t>& rgba);
+// width x height 8-bit red, green, blue to the open file; "" or the error.
+std::string WriteRgbPng(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height);
 // The text chunks of a PNG file; "" or the error.
 std::string ReadPngText(const std::string& path, TextChunks& text);

@@ -78,6 +78,7 @@ void TypeCharacter(LineEditor& line, char character) {
 
 // Applies one key; returns true when the key ends the line.
 bool EditLine(LineEditor& line, Key key) {
+  if (IsPointerKey(key)) return false;  // the pointer does nothing while a line is typed
   if (key >= 32 && key <= 255) {
     TypeCharacter(line, static_cast<char>(key));
     return false;
@@ -237,6 +238,12 @@ void ReadValues(int count, bool questionMark, float* numbers, std::string* words
 }
 
 }  // namespace
+
+Key PointerKey(const PointerEvent& event) {
+  unsigned slot = Keyboard.NextPointerSlot++ % PointerSlots;
+  Keyboard.Pointers[slot] = event;
+  return PointerKeyBase + static_cast<Key>(slot);
+}
 
 Key LowerCaseKey(Key key) { return key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key; }
 

@@ -31,12 +31,29 @@ constexpr Key KeyF1 = ScanKey(0x3B);
 constexpr Key KeyF10 = ScanKey(0x44);
 constexpr Key KeyF11 = ScanKey(0x85);
 constexpr Key KeyF12 = ScanKey(0x86);
+constexpr Key KeyF2 = ScanKey(0x3C);
+constexpr Key KeyF3 = ScanKey(0x3D);
+
+// A pointer event waits in the platform's key queue as a key of its own, PointerKeyBase + its slot;
+// what it carries waits in that slot of Keyboard.Pointers.
+enum class PointerAction { Press, RightPress, Move, Release, Wheel };
+struct PointerEvent {
+  PointerAction Action;
+  float X, Y;        // emulated-screen pixel, fractions allowed: a window has more pixels than the screen
+  bool Shift, Ctrl;  // held with it
+  int Notches;       // Wheel: positive away from the user
+};
+constexpr int PointerSlots = 256;  // no fewer than any platform's key queue holds, so no slot is reused early
+constexpr Key PointerKeyBase = 0x400;
+inline bool IsPointerKey(Key key) { return key >= PointerKeyBase && key < PointerKeyBase + PointerSlots; }
 
 struct KeyboardState {
   long long QuietPolls;  // polls the platform has promised will find no key
   // The window's close button was pressed. Held, never typed into a line: a plot stops at it, and the
   // command loop takes it as "q" when it next waits for a command.
   bool CloseRequested;
+  PointerEvent Pointers[PointerSlots];  // ring of pointer events, reused in turn
+  unsigned NextPointerSlot;
 };
 
 extern KeyboardState Keyboard;
@@ -53,10 +70,20 @@ inline Key PollRawKey() {
   return PlatformNextKey();
 }
 
-// The oldest waiting key, or NoKey at once; Ctrl-Break is dropped.
+// Called by a platform for each pointer event: the key that stands for it in its key queue.
+Key PointerKey(const PointerEvent& event);
+// What a pointer key carries; only for IsPointerKey(key).
+inline const PointerEvent& PointerOf(Key key) { return Keyboard.Pointers[key - PointerKeyBase]; }
+// A press of either button: it stops a plot as a key does. Moves, releases and the wheel never do.
+inline bool IsPointerPress(Key key) {
+  return IsPointerKey(key) && (PointerOf(key).Action == PointerAction::Press ||
+                               PointerOf(key).Action == PointerAction::RightPress);
+}
+
+// The oldest waiting key, or NoKey at once; Ctrl-Break and pointer events other than presses are dropped.
 inline Key PollKey() {
   Key key = PollRawKey();
-  return key == BreakKey ? NoKey : key;
+  return key == BreakKey || (IsPointerKey(key) && !IsPointerPress(key)) ? NoKey : key;
 }
 
 // True once for a held close request; the command loop and the fatal report's key wait take it.

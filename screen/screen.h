@@ -53,6 +53,18 @@ inline long long WorldToRow(float y) { return Screen.ViewY1 + RoundHalfEven((Scr
 inline double WorldToColumnExact(float x) { return Screen.ViewX1 + __builtin_rint((x - Screen.WorldXMin) * Screen.ScaleX); }
 inline double WorldToRowExact(float y) { return Screen.ViewY1 + __builtin_rint((Screen.WorldYMax - y) * Screen.ScaleY); }
 
+// The world point of a pixel position, fractions allowed: the inverse of the two above without their
+// rounding, for the pointer.
+inline float ColumnToWorld(float column) {
+  return static_cast<float>(Screen.WorldXMin + (column - Screen.ViewX1) / Screen.ScaleX);
+}
+inline float RowToWorld(float row) { return static_cast<float>(Screen.WorldYMax - (row - Screen.ViewY1) / Screen.ScaleY); }
+// The pixel position of a world point without rounding, for measuring pointer distances in pixels.
+inline float WorldToColumnUnrounded(float x) {
+  return static_cast<float>(Screen.ViewX1 + (x - Screen.WorldXMin) * Screen.ScaleX);
+}
+inline float WorldToRowUnrounded(float y) { return static_cast<float>(Screen.ViewY1 + (Screen.WorldYMax - y) * Screen.ScaleY); }
+
 inline void SetPixel(long long column, long long row) {
   Screen.Pixels[row * FramebufferStride + (column >> 3)] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
 }

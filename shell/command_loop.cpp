@@ -14,15 +14,12 @@ namespace {
 constexpr Key KeyUndo = CtrlKey('z');
 constexpr Key KeyRedo = CtrlKey('y');
 
-// The next command key. A close request of the window waits for this moment, so that it never types
-// into a line or answers a dialog, and then comes as "q".
-Key WaitCommandKey() {
-  Key key = WaitKeyOrClose();
-  return key == NoKey ? 'q' : key;
-}
-
 // Runs the command of one key; returns true when the user has quit.
 bool Dispatch(Key key) {
+  if (IsPointerKey(key)) {
+    PointerCommand(key);
+    return false;
+  }
   switch (key) {
     case 'l': RotateLeft(); break;
     case 'r': RotateRight(); break;
@@ -53,6 +50,9 @@ bool Dispatch(Key key) {
     case KeyUndo: UndoChange(); break;
     case KeyRedo: RedoChange(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
+    // Keys this editor adds: live mode and the backdrop.
+    case KeyF2: ToggleLiveMode(); break;
+    case KeyF3: ChooseBackdrop(); break;
     default: ShowMessage("Unrecognized command."); break;
   }
   return false;
@@ -92,7 +92,7 @@ void CommandLoop() {
     bool quit = DispatchInRange(key, before);
     // Undo and redo step through the history themselves; every other command may add a step to it.
     if (key != KeyUndo && key != KeyRedo) RecordChange(before);
-    if (!EditorState.MessageShown) ShowStatus();
+    ShowDrawingChange();
     if (quit) return;
   }
 }

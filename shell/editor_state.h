@@ -25,6 +25,7 @@ struct EditorStateRecord {
   bool MessageShown;     // row 2 holds a message the status line must not overwrite
   bool ZoomedOut;        // the wide world window is in force
   float WorldWindow[4];  // x1, y1, x2, y2 of the window in force
+  bool LiveMode;         // F2: the attractor shown live beneath the boxes
 };
 
 extern EditorStateRecord EditorState;
@@ -54,8 +55,20 @@ bool AskYesNo();
 // True when the drawing may be given up: it is unchanged, or the user says so to "Are you sure?". Asked
 // by "q", "x" and "g".
 bool ConfirmDiscard();
-// The next key, lower-cased, waiting as long as it takes.
+// Called after each command, and by a drag after each move: the status line, and in live mode the
+// drawing area as "b" leaves it with the attractor handed to the platform.
+void ShowDrawingChange();
+// F2 and F3.
+void ToggleLiveMode();
+void ChooseBackdrop();
+// A pointer press or wheel turn in the command loop: picks, drags or turns a box.
+void PointerCommand(Key key);
+
+// The next key, lower-cased, waiting as long as it takes; the pointer does nothing meanwhile.
 Key WaitKey();
 // The next key, lower-cased, or NoKey for a close request of the window; for the command loop and the
 // fatal report, where a close request may end the editor.
 Key WaitKeyOrClose();
+// The next command: a key, lower-cased, or a pointer press or wheel turn. A close request of the window
+// waits for this moment, so that it never types into a line or answers a dialog, and then comes as "q".
+Key WaitCommandKey();

@@ -57,19 +57,33 @@ bool AskYesNo() {
 
 bool ConfirmDiscard() { return !EditorState.Modified || AskYesNo(); }
 
-Key WaitKey() {
+namespace {
+
+// The next key, lower-cased; NoKey for a close request when closeEnds. Pointer events are taken only
+// when commandWanted, and then only those that start a command: presses and the wheel.
+Key WaitFor(bool closeEnds, bool commandWanted) {
   for (;;) {
-    Key key = PollKey();
-    if (key != NoKey) return LowerCaseKey(key);
-    PlatformIdle();
+    if (closeEnds && TakeCloseRequest()) return NoKey;
+    Key key = PollRawKey();
+    if (key == NoKey) {
+      PlatformIdle();
+      continue;
+    }
+    if (key == BreakKey) continue;
+    if (!IsPointerKey(key)) return LowerCaseKey(key);
+    if (commandWanted && PointerOf(key).Action != PointerAction::Move &&
+        PointerOf(key).Action != PointerAction::Release)
+      return key;
   }
 }
 
-Key WaitKeyOrClose() {
-  for (;;) {
-    if (TakeCloseRequest()) return NoKey;
-    Key key = PollKey();
-    if (key != NoKey) return LowerCaseKey(key);
-    PlatformIdle();
-  }
+}  // namespace
+
+Key WaitKey() { return WaitFor(false, false); }
+
+Key WaitKeyOrClose() { return WaitFor(true, false); }
+
+Key WaitCommandKey() {
+  Key key = WaitFor(true, true);
+  return key == NoKey ? 'q' : key;
 }

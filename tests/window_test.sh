@@ -114,4 +114,34 @@ sleep 0.5
 close_request "$WINDOW" || fail "cannot send a close request"
 expect_editor_quits "f, then a close request while plotting"
 
+# A mouse drag from the middle of the box, 120 emulated pixels right (0.25 world units), moves the box:
+# the saved file says so within a pixel's worth.
+start_editor
+screenshot "$WINDOW" "$WORK/before-drag.png" || fail "screenshot failed"
+window_point() {  # emulated-screen X Y -> window X Y
+  python3 -c 'import sys; a = [float(v) for v in sys.argv[1:]]; print(int(a[0] + a[4] * a[2] / 640), int(a[1] + a[5] * a[3] / 200))' \
+    "$AREA_X" "$AREA_Y" "$AREA_W" "$AREA_H" "$1" "$2"
+}
+read -r FROM_X FROM_Y < <(window_point 240 108)
+read -r TO_X TO_Y < <(window_point 360 108)
+xdotool mousemove --window "$WINDOW" "$FROM_X" "$FROM_Y" mousedown 1
+for step in 1 2 3; do
+  xdotool mousemove --window "$WINDOW" $((FROM_X + (TO_X - FROM_X) * step / 3)) "$FROM_Y"
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.3
+xdotool key --delay 60 p
+xdotool type --delay 60 'dragged'
+xdotool key Return
+sleep 0.5
+python3 - "$WORK/dragged" <<'PYTHON' || fail "the drag did not move the box by 0.25: $(cat "$WORK/dragged" 2>/dev/null)"
+import sys
+values = open(sys.argv[1]).read().split()
+e, f = float(values[6]), float(values[7])
+sys.exit(0 if abs(e - 0.25) < 0.005 and abs(f) < 0.005 else 1)
+PYTHON
+close_request "$WINDOW" || fail "cannot send a close request"
+expect_editor_quits "a close request after saving the dragged box"
+
 echo "PASS: window test"

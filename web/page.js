@@ -14,6 +14,8 @@ var BoxshapePage = (() => {
   const Folder = '/drawings';  // the editor's working folder: the user's files and examples/
   const Store = '/store';      // the copy in the browser's storage (IndexedDB)
   let image = null;
+  let backdrop = null;         // the backdrop picture, an ImageBitmap, or null
+  let geometry = { world: [0, 0, 1.333333, 1], view: [0, 16, 639, 199] };  // as the editor last said
   let wake = null;             // ends the editor's wait for a key
   let wakeTimer = 0;
   let running = false;
@@ -93,12 +95,14 @@ var BoxshapePage = (() => {
     return pixels - lines * linePixels;
   }
 
-  function onWheel(event) {
-    if (!helpShown()) return;
+  // True when the help took the wheel.
+  function helpWheel(event) {
+    if (!helpShown()) return false;
     event.preventDefault();
     const unit = event.deltaMode === DomDeltaLine ? WheelLinePixels
       : event.deltaMode === DomDeltaPage ? (HelpRows - 1) * WheelLinePixels : 1;
     wheelPixels = scrollHelp(wheelPixels + event.deltaY * unit, WheelLinePixels);
+    return true;
   }
 
   function onTouchStart(event) {
@@ -113,6 +117,133 @@ var BoxshapePage = (() => {
     const rowPixels = canvas.getBoundingClientRect().height / HelpRows;
     swipePixels = scrollHelp(swipePixels + swipeY - y, rowPixels);
     swipeY = y;
+  }
+
+  // Pointer events on the canvas, in the screen's pixels; the numbers are the editor's PointerAction.
+  const Press = 0, RightPress = 1, Move = 2, Release = 3, Wheel = 4;
+  let pointerHeld = false;
+
+  function sendPointer(action, event, notches = 0) {
+    const box = canvas.getBoundingClientRect();
+    const x = (event.clientX - box.left) * canvas.width / box.width;
+    const y = (event.clientY - box.top) * canvas.height / box.height;
+    Module._WebPointer(action, x, y, event.shiftKey, event.ctrlKey, notches);
+    wakeEditor();
+  }
+
+  function onPointerDown(event) {
+    if (!running || (event.button !== 0 && event.button !== 2)) return;
+    event.preventDefault();
+    canvas.setPointerCapture(event.pointerId);
+    pointerHeld = true;
+    sendPointer(event.button === 2 ? RightPress : Press, event);
+  }
+
+  function onPointerMove(event) {
+    if (running && pointerHeld) sendPointer(Move, event);
+  }
+
+  function onPointerUp(event) {
+    if (!running || !pointerHeld) return;
+    pointerHeld = false;
+    sendPointer(Release, event);
+  }
+
+  function onWheel(event) {
+    if (helpWheel(event) || !running || event.deltaY === 0) return;
+    event.preventDefault();
+    sendPointer(Wheel, event, event.deltaY < 0 ? 1 : -1);
+  }
+
+  // A touch button: the editor's key itself.
+  function onTouchButton(event) {
+    const button = event.target.closest('button');
+    if (!running || !button) return;
+    button.blur();
+    Module._WebCommandKey(Number(button.dataset.key));
+    wakeEditor();
+  }
+
+  // The backdrop, faint, fitted into the unit square, in the drawing area only, at the page's resolution.
+  function drawBackdrop() {
+    const layer = document.getElementById('backdrop');
+    layer.hidden = !backdrop;
+    if (!backdrop) return;
+    const box = canvas.getBoundingClientRect();
+    layer.width = Math.round(box.width * devicePixelRatio);
+    layer.height = Math.round(box.height * devicePixelRatio);
+    const g = layer.getContext('2d');
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, layer.width, layer.height);
+    const [x1, y1, x2, y2] = geometry.world;
+    const [v1, w1, v2, w2] = geometry.view;
+    const sx = layer.width / canvas.width, sy = layer.height / canvas.height;
+    // World to layer pixels: the screen maps the window's ends to the middles of its end pixels.
+    const px = (x) => (v1 + 0.5 + (x - x1) * (v2 - v1) / (x2 - x1)) * sx;
+    const py = (y) => (w1 + 0.5 + (y2 - y) * (w2 - w1) / (y2 - y1)) * sy;
+    const side = Math.max(backdrop.width, backdrop.height);
+    const left = (1 - backdrop.width / side) / 2, top = 1 - (1 - backdrop.height / side) / 2;
+    g.save();
+    g.beginPath();
+    g.rect(v1 * sx, w1 * sy, (v2 - v1 + 1) * sx, (w2 - w1 + 1) * sy);
+    g.clip();
+    g.globalAlpha = 0.35;
+    g.drawImage(backdrop, px(left), py(top), px(left + backdrop.width / side) - px(left),
+                py(top - backdrop.height / side) - py(top));
+    g.restore();
+  }
+
+  // The editor's last picture on the canvas; over a backdrop the drawing area's dark pixels let it through.
+  function putImage() {
+    if (!image) return;
+    if (image.width === canvas.width) {
+      const [v1, w1, v2, w2] = geometry.view;
+      for (let y = w1; y <= w2; y += 1) {
+        for (let x = v1; x <= v2; x += 1) {
+          const at = (y * image.width + x) * 4;
+          image.data[at + 3] = backdrop && image.data[at] === 0 ? 0 : 255;
+        }
+      }
+    }
+    context.putImageData(image, 0, 0);
+  }
+
+  // 0 when the picture is shown, else why not: 1 missing, 2 not a PNG, 3 too large (as the editor counts).
+  async function decodeBackdrop(bytes, largest) {
+    const signature = [137, 80, 78, 71, 13, 10, 26, 10];
+    if (bytes.length < 24 || !signature.every((byte, i) => bytes[i] === byte)) return 2;
+    const header = new DataView(bytes.buffer, bytes.byteOffset);
+    if (header.getUint32(16) > largest || header.getUint32(20) > largest) return 3;
+    try {
+      backdrop = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    } catch {
+      return 2;
+    }
+    drawBackdrop();
+    putImage();
+    return 0;
+  }
+
+  async function setBackdrop(name, largest) {
+    if (!name) {
+      backdrop = null;
+      drawBackdrop();
+      putImage();
+      return 0;
+    }
+    let bytes;
+    try {
+      bytes = Module.FS.readFile(name);
+    } catch {
+      return 1;
+    }
+    return decodeBackdrop(bytes, largest);
+  }
+
+  async function openBackdrop(file) {
+    const Messages = { 2: 'is not a PNG file', 3: 'is larger than 8192 x 8192' };
+    const result = await decodeBackdrop(new Uint8Array(await file.arrayBuffer()), 8192);
+    if (result) notice(`Backdrop ${file.name} ${Messages[result]}.`);
   }
 
   function wakeEditor() {
@@ -255,10 +386,27 @@ var BoxshapePage = (() => {
       return;
     }
     window.addEventListener('keydown', onKeyDown);
-    canvas.addEventListener('wheel', onWheel, { passive: false });
     canvas.addEventListener('touchstart', onTouchStart, { passive: true });
     canvas.addEventListener('touchmove', onTouchMove, { passive: false });
     canvas.addEventListener('touchend', () => { swipeY = null; });
+    canvas.addEventListener('pointerdown', onPointerDown);
+    canvas.addEventListener('pointermove', onPointerMove);
+    canvas.addEventListener('pointerup', onPointerUp);
+    canvas.addEventListener('pointercancel', onPointerUp);
+    canvas.addEventListener('wheel', onWheel, { passive: false });
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    document.getElementById('touch').addEventListener('click', onTouchButton);
+    window.addEventListener('resize', drawBackdrop);
+    const backdropInput = document.getElementById('backdrop-input');
+    const backdropButton = document.getElementById('backdrop-button');
+    backdropButton.addEventListener('click', () => {
+      backdropButton.blur();
+      backdropInput.click();
+    });
+    backdropInput.addEventListener('change', () => {
+      if (backdropInput.files.length) openBackdrop(backdropInput.files[0]);
+      backdropInput.value = '';
+    });
     const input = document.getElementById('open-input');
     const open = document.getElementById('open');
     open.addEventListener('click', () => {
@@ -280,7 +428,7 @@ var BoxshapePage = (() => {
     showPixels(bytes, width, height) {
       if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
       image.data.set(bytes);
-      context.putImageData(image, 0, 0);
+      putImage();
       page.pictures += 1;
     },
     pictures: 0,  // pictures shown so far, for the page benchmark
@@ -299,6 +447,12 @@ var BoxshapePage = (() => {
     },
     openStorage,
     keepFiles,
+    setBackdrop,
+    layerGeometry(world, view) {
+      const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);
+      geometry = { world: Array.from(world), view: Array.from(view) };
+      if (changed) drawBackdrop();
+    },
     beep() {
       if (!heardKey) return;
       audio = audio || new AudioContext();

@@ -272,3 +272,72 @@ test('the example drawings are listed, load with "g" and cannot be overwritten',
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The page point of a screen pixel of the canvas.
+async function canvasPoint(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  return { x: box.x + (x + 0.5) * box.width / 640, y: box.y + (y + 0.5) * box.height / 200 };
+}
+
+test('the pointer drags and turns boxes as the scripted driver\'s pointer events do', async () => {
+  const { page, problems } = await freshPage();
+  // With Shift, a drag of about half a unit to the right moves the box by two drag steps.
+  const from = await canvasPoint(page, 240, 108), to = await canvasPoint(page, 480, 112);
+  await page.keyboard.down('Shift');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let step = 1; step <= 4; step += 1) {
+    await page.mouse.move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+  }
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  await settle(page);
+  // The wheel, one notch away: a turn left.
+  await page.mouse.wheel({ deltaY: -100 });
+  await settle(page);
+  await press(page, ['p', ...'dragged', 'Enter']);
+  const expected = replay('<Right><Right><Wheel 1>pdragged<Enter>');
+  const saved = await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/dragged')));
+  assert.ok(Buffer.from(saved).equals(readFileSync(join(expected.folder, 'dragged'))), 'the saved file');
+  assert.ok((await canvasBits(page)).equals(expected.bits), 'the screen');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the touch buttons give their commands', async () => {
+  const { page, problems } = await freshPage();
+  const buttons = ['l', 'i', 'l', 'undo', 'z', '+', 'Ctrl-B', 'live', 'b'];
+  for (const label of buttons) {
+    const [button] = await page.$$(`xpath/.//div[@id="touch"]/button[text()="${label}"]`);
+    assert.ok(button, label);
+    await button.click();
+    await settle(page);
+  }
+  assert.ok((await canvasBits(page)).equals(replay('lil<C-z>z+<C-b><F2>b').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a backdrop shows beneath the drawing area; one that cannot be shown gets the editor\'s message', async () => {
+  const { page, problems } = await freshPage();
+  const path = join(temporaryFolder(), 'target.png');
+  assert.equal(spawnSync('convert', ['-size', '64x64', 'xc:#d9a441', path]).status, 0, 'ImageMagick draws the picture');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#backdrop-button')]);
+  await chooser.accept([path]);
+  await page.waitForFunction(() => !document.getElementById('backdrop').hidden);
+  await settle(page);
+  const seen = await page.evaluate(() => {
+    const screen = document.getElementById('screen').getContext('2d').getImageData(200, 100, 1, 1).data;
+    const layer = document.getElementById('backdrop');
+    const under = layer.getContext('2d').getImageData(layer.width * 200 / 640, layer.height * 100 / 200, 1, 1).data;
+    return { screenAlpha: screen[3], backdrop: Array.from(under.slice(0, 3)),
+             ground: getComputedStyle(document.getElementById('screen')).backgroundColor };
+  });
+  assert.equal(seen.screenAlpha, 0, 'the dark screen lets the backdrop through');
+  assert.equal(seen.ground, 'rgba(0, 0, 0, 0)', 'the canvas has no ground of its own over the backdrop');
+  assert.ok(seen.backdrop.some((value) => value > 20), `the backdrop shows: ${seen.backdrop}`);
+  await press(page, ['F3', ...'missing.png', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(replay('<F3>missing.png<Enter>').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

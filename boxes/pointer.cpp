@@ -1,0 +1,157 @@
+// The pointer's commands: a press picks a box, a drag moves, reshapes or turns it, the wheel turns it.
+#include <cmath>
+
+#include "boxes/box_table.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr float GripPixels = 5;     // a corner or an edge's middle third is held from this near
+constexpr float OutlinePixels = 1;  // a press this near an outline counts as on it
+
+// What a drag moves: the corners listed (all four for the whole box), or the box turning.
+struct Grip {
+  int Corners[4];
+  int Count;  // 0: nothing under the pointer
+  bool Turn;
+};
+
+struct PixelPoint {
+  float X, Y;
+};
+
+PixelPoint CornerPixel(int box, int corner) {
+  return {WorldToColumnUnrounded(BoxTable.CornerX[box][corner]), WorldToRowUnrounded(BoxTable.CornerY[box][corner])};
+}
+
+float Distance(PixelPoint a, PixelPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// Distance from p to the segment a-b, in pixels.
+float SegmentDistance(PixelPoint p, PixelPoint a, PixelPoint b) {
+  float dx = b.X - a.X, dy = b.Y - a.Y;
+  float length2 = dx * dx + dy * dy;
+  float t = length2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / length2 : 0;
+  t = std::fmin(1.0f, std::fmax(0.0f, t));
+  return Distance(p, {a.X + t * dx, a.Y + t * dy});
+}
+
+int NextCorner(int corner) { return corner == LL ? UL : corner + 1; }
+
+// Inside by the crossing count, or on the outline.
+bool OnBox(int box, PixelPoint p) {
+  bool inside = false;
+  for (int corner = UL; corner <= LL; ++corner) {
+    PixelPoint a = CornerPixel(box, corner), b = CornerPixel(box, NextCorner(corner));
+    if (SegmentDistance(p, a, b) <= OutlinePixels) return true;
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y)) inside = !inside;
+  }
+  return inside;
+}
+
+// What a press at p holds of the current box: a corner, an edge's two corners, the whole box, or nothing.
+Grip GripAt(PixelPoint p) {
+  int box = BoxTable.CurrentBox;
+  for (int corner = UL; corner <= LL; ++corner)
+    if (Distance(p, CornerPixel(box, corner)) <= GripPixels) return {{corner}, 1, false};
+  for (int corner = UL; corner <= LL; ++corner) {
+    int next = NextCorner(corner);
+    PixelPoint a = CornerPixel(box, corner), b = CornerPixel(box, next);
+    PixelPoint third = {a.X + (b.X - a.X) / 3, a.Y + (b.Y - a.Y) / 3};
+    PixelPoint twoThirds = {a.X + 2 * (b.X - a.X) / 3, a.Y + 2 * (b.Y - a.Y) / 3};
+    if (SegmentDistance(p, third, twoThirds) <= GripPixels) return {{corner, next}, 2, false};
+  }
+  if (OnBox(box, p)) return {{UL, UR, LR, LL}, 4, false};
+  return {{}, 0, false};
+}
+
+// The box a press at p acts on: the current one first, then the highest-numbered one under it; 0 for none.
+int BoxAt(PixelPoint p) {
+  if (GripAt(p).Count > 0) return BoxTable.CurrentBox;
+  for (int box = BoxTable.BoxCount; box >= 1; --box)
+    if (OnBox(box, p)) return box;
+  return 0;
+}
+
+float Snapped(float value, float step, bool snap) { return snap && step > 0 ? std::round(value / step) * step : value; }
+
+// The drag in progress: the pointer's start, and how far the box has been moved or turned so far.
+struct DragRecord {
+  Grip Held;
+  float StartX, StartY;      // world point of the press
+  float CentreX, CentreY;    // turns: the fixed point
+  float StartAngle;          // turns: the pointer's angle about the centre at the press
+  float MovedX, MovedY;      // offset applied so far
+  float Turned;              // radians applied so far
+};
+
+// Follows one move of the pointer: the box goes to where the pointer now says, less what it has had.
+void FollowPointer(DragRecord& drag, const PointerEvent& event) {
+  float x = ColumnToWorld(event.X), y = RowToWorld(event.Y);
+  if (drag.Held.Turn) {
+    float dx = x - drag.CentreX, dy = y - drag.CentreY;
+    if (dx == 0 && dy == 0) return;  // on the centre the angle says nothing
+    float step = DegreesToRadians(std::floor(EditorState.RotateStep));
+    float wanted = Snapped(AngleOf(dx, dy) - drag.StartAngle, step, event.Shift);
+    if (wanted == drag.Turned) return;
+    RotateBox(wanted - drag.Turned);
+    drag.Turned = wanted;
+    return;
+  }
+  float step = EditorState.DragStep;
+  float wantedX = Snapped(x - drag.StartX, step, event.Shift);
+  float wantedY = Snapped(y - drag.StartY, step, event.Shift);
+  if (wantedX == drag.MovedX && wantedY == drag.MovedY) return;
+  MoveCorners(drag.Held.Corners, drag.Held.Count, wantedX - drag.MovedX, wantedY - drag.MovedY);
+  drag.MovedX = wantedX;
+  drag.MovedY = wantedY;
+}
+
+// The next pointer event of a drag: keys meanwhile are dropped, a close request ends the drag as a release.
+PointerEvent WaitPointer() {
+  for (;;) {
+    if (Keyboard.CloseRequested) return {PointerAction::Release, 0, 0, false, false, 0};
+    Key key = PollRawKey();
+    if (key == NoKey) PlatformIdle();
+    else if (IsPointerKey(key)) return PointerOf(key);
+  }
+}
+
+void Drag(const PointerEvent& press) {
+  PixelPoint at = {press.X, press.Y};
+  int box = BoxAt(at);
+  if (box == 0) return;
+  if (box != BoxTable.CurrentBox) SelectBox(box);
+  DragRecord drag = {};
+  drag.Held = GripAt(at);
+  drag.Held.Turn = press.Action == PointerAction::RightPress || press.Ctrl;
+  drag.StartX = ColumnToWorld(press.X);
+  drag.StartY = RowToWorld(press.Y);
+  TurnCentre(drag.CentreX, drag.CentreY);
+  drag.StartAngle = AngleOf(drag.StartX - drag.CentreX, drag.StartY - drag.CentreY);
+  for (;;) {
+    PointerEvent event = WaitPointer();
+    if (event.Action == PointerAction::Move || event.Action == PointerAction::Release) {
+      FollowPointer(drag, event);
+      ShowDrawingChange();
+    }
+    if (event.Action == PointerAction::Release) return;
+  }
+}
+
+}  // namespace
+
+void PointerCommand(Key key) {
+  const PointerEvent& event = PointerOf(key);
+  switch (event.Action) {
+    case PointerAction::Press:
+    case PointerAction::RightPress:
+      Drag(event);
+      break;
+    case PointerAction::Wheel:
+      for (int notch = 0; notch < std::abs(event.Notches); ++notch) event.Notches > 0 ? RotateLeft() : RotateRight();
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,59 @@
+// Live mode and the backdrop: what the editor hands the platform to draw beneath its screen.
+#include <algorithm>
+#include <cstring>
+
+#include "boxes/box_table.h"
+#include "ifs/param_table.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/editor_state.h"
+
+namespace {
+
+// The drawing area and the world window in force, for a backdrop and the live attractor.
+LiveLayerRequest LayerGeometry() {
+  LiveLayerRequest layer = {};
+  std::copy(EditorState.WorldWindow, EditorState.WorldWindow + 4, layer.World);
+  layer.View[0] = Screen.ViewX1;
+  layer.View[1] = Screen.ViewY1;
+  layer.View[2] = Screen.ViewX2;
+  layer.View[3] = Screen.ViewY2;
+  return layer;
+}
+
+// The maps as the plotting commands derive them; the table they use is left as it was.
+void AddMaps(LiveLayerRequest& layer) {
+  float saved[MaxBoxes + 1][8];
+  std::memcpy(saved, ParamTable, sizeof saved);
+  DeriveParams();
+  layer.MapCount = BoxTable.BoxCount;
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    const float* p = ParamTable[box];
+    float* m = layer.Maps[box - 1];
+    for (int i = 0; i < 6; ++i) m[i] = p[i + 1];
+    m[6] = p[7] - (box > 1 ? ParamTable[box - 1][7] : 0.0f);
+  }
+  std::memcpy(ParamTable, saved, sizeof saved);
+}
+
+}  // namespace
+
+void ShowDrawingChange() {
+  if (!EditorState.MessageShown) ShowStatus();
+  LiveLayerRequest layer = LayerGeometry();
+  if (EditorState.LiveMode) {
+    // Every box whole over the live attractor: no stale plot, no outline another box's move erased.
+    ClearGraphicsViewport();
+    RedrawAll();
+    AddMaps(layer);
+  }
+  PlatformShowLiveLayer(layer);
+}
+
+void ToggleLiveMode() { EditorState.LiveMode = !EditorState.LiveMode; }
+
+void ChooseBackdrop() {
+  ShowPrompt("Backdrop picture: ");
+  std::string error = PlatformSetBackdrop(ReadLine(false));
+  if (!error.empty()) ShowMessage(error);
+}

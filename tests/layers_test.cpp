@@ -1,0 +1,130 @@
+// The layers beneath the screen as the scripted driver draws them (--layers): the backdrop, its errors,
+// and the live attractor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/picture.h"
+#include "tests/replay_session.h"
+
+namespace {
+
+constexpr int FrameWidth = 1280, FrameHeight = 960;
+
+// A PNG's bytes: width x height of one colour.
+std::string SolidPng(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {red, green, blue});
+  std::FILE* file = std::tmpfile();
+  WriteRgbPng(file, rgb, width, height);
+  std::rewind(file);
+  std::string bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(file);
+  return bytes;
+}
+
+struct Frame {
+  std::vector<std::uint8_t> Rgba;
+  const std::uint8_t* At(int x, int y) const { return &Rgba[(static_cast<std::size_t>(y) * FrameWidth + x) * 4]; }
+};
+
+struct LayersRun {
+  ReplayResult Run;
+  Frame Layers;
+};
+
+LayersRun RunWithLayers(const std::string& script, const std::map<std::string, std::string>& files = {}) {
+  LayersRun result{RunReplay(script, files, "", "--layers layers.png"), {}};
+  int width = 0, height = 0;
+  std::string error = ReadPngRgba(result.Run.Folder + "/layers.png", 8192, width, height, result.Layers.Rgba);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(width, FrameWidth);
+  EXPECT_EQ(height, FrameHeight);
+  return result;
+}
+
+// The frame's pixel for the middle of a world point of the start-up window (0..1.333333 x 0..1).
+int FrameX(double x) { return static_cast<int>((x * 639 / 1.333333 + 0.5) * FrameWidth / 640); }
+int FrameY(double y) { return static_cast<int>((16 + (1 - y) * 183 + 0.5) * FrameHeight / 200); }
+
+const std::map<std::string, std::string>& Pictures() {
+  static const std::map<std::string, std::string> pictures = {
+      {"red.png", SolidPng(40, 20, 200, 0, 0)},
+      {"huge.png", SolidPng(8193, 1, 0, 0, 0)},
+      {"text.png", "not a picture"},
+      {"cut.png", SolidPng(40, 20, 200, 0, 0).substr(0, 60)},
+  };
+  return pictures;
+}
+
+TEST(Backdrop, ShowsFaintlyInTheUnitSquareWhereTheScreenIsDark) {
+  LayersRun run = RunWithLayers("<F3>red.png<Enter>", Pictures());
+  EXPECT_EQ(run.Run.Row2.substr(0, 6), "Box  1");
+  // 40 x 20 fitted into the unit square: x 0..1, y 0.25..0.75.
+  const std::uint8_t* inside = run.Layers.At(FrameX(0.3), FrameY(0.6));
+  EXPECT_GT(inside[0], 30);
+  EXPECT_LT(inside[0], 120);
+  EXPECT_EQ(inside[1], 0);
+  for (double y : {0.1, 0.9}) EXPECT_EQ(run.Layers.At(FrameX(0.3), FrameY(y))[0], 0) << y;
+  EXPECT_EQ(run.Layers.At(FrameX(1.2), FrameY(0.5))[0], 0);
+  // The box's outline stays lit over it.
+  EXPECT_EQ(run.Layers.At(FrameX(1), FrameY(0.5))[0], 0xE0);
+  // Enter alone takes it away.
+  LayersRun removed = RunWithLayers("<F3>red.png<Enter><F3><Enter>", Pictures());
+  EXPECT_EQ(removed.Layers.At(FrameX(0.3), FrameY(0.6))[0], 0);
+}
+
+TEST(Backdrop, APictureThatCannotBeShownGetsOneMessageAndChangesNothing) {
+  struct ErrorCase {
+    const char* file;
+    const char* message;
+  };
+  const ErrorCase cases[] = {
+      {"missing.png", "Backdrop missing.png cannot be opened."},
+      {"text.png", "Backdrop text.png is not a PNG file."},
+      {"huge.png", "Backdrop huge.png is larger than 8192 x 8192."},
+      {"cut.png", "Backdrop cut.png is a damaged PNG file."},
+  };
+  LayersRun shown = RunWithLayers("<F3>red.png<Enter>", Pictures());
+  for (const ErrorCase& c : cases) {
+    LayersRun failed = RunWithLayers("<F3>red.png<Enter><F3>" + std::string(c.file) + "<Enter>", Pictures());
+    EXPECT_EQ(Trimmed(failed.Run.Row2), c.message);
+    // Below the text rows, where the message stands.
+    std::size_t drawing = static_cast<std::size_t>(FrameY(1) - 2) * FrameWidth * 4;
+    EXPECT_TRUE(std::equal(failed.Layers.Rgba.begin() + drawing, failed.Layers.Rgba.end(), shown.Layers.Rgba.begin() + drawing))
+        << c.file << ": the backdrop changed";
+    EXPECT_TRUE(DrawingArea(failed.Run) == DrawingArea(shown.Run)) << c.file;
+  }
+}
+
+TEST(LiveLayer, ShowsTheAttractorColouredBeneathTheBoxes) {
+  std::ifstream fern(BOXSHAPE_EXAMPLES "/fern.box", std::ios::binary);
+  std::string fernFile(std::istreambuf_iterator<char>(fern), {});
+  LayersRun live = RunWithLayers("gfern.box<Enter><F2>", {{"fern.box", fernFile}});
+  LayersRun off = RunWithLayers("gfern.box<Enter><F2><F2>", {{"fern.box", fernFile}});
+  int coloured = 0, colouredOff = 0;
+  for (std::size_t i = 0; i < live.Layers.Rgba.size(); i += 4) {
+    const std::uint8_t* p = &live.Layers.Rgba[i];
+    const std::uint8_t* q = &off.Layers.Rgba[i];
+    coloured += p[0] != p[1] || p[1] != p[2];
+    colouredOff += q[0] != q[1] || q[1] != q[2];
+  }
+  EXPECT_GT(coloured, 20000);
+  EXPECT_EQ(colouredOff, 0);
+}
+
+TEST(LiveLayer, ASetThatRunsOffNeverHangs) {
+  // One box grown far past the unit square: its orbit runs off to infinity.
+  ReplayResult run = RunReplay("<F2>esd4<Enter><PgDn><PgDn><Right>m<Up><Wheel 1>", {}, "", "--layers layers.png");
+  EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Row2.substr(0, 6), "Box  1");
+}
+
+}  // namespace

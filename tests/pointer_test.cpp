@@ -1,0 +1,208 @@
+// The pointer, live mode and the backdrop as the user sees them: presses, drags and the wheel through the
+// scripted driver, compared with the keys that do the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/replay_session.h"
+
+namespace {
+
+// The start-up drawing area: the world window 0..1.333333 x 0..1 over columns 0..639 and rows 16..199.
+constexpr double PixelsPerX = 639 / 1.333333;
+constexpr double PixelsPerY = 183;
+
+std::string At(double x, double y) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f,%.2f", x * PixelsPerX, 16 + (1 - y) * PixelsPerY);
+  return text;
+}
+
+std::string Press(double x, double y, const std::string& prefix = "") { return "<" + prefix + "Press " + At(x, y) + ">"; }
+std::string Move(double x, double y, const std::string& prefix = "") { return "<" + prefix + "Move " + At(x, y) + ">"; }
+std::string Release(double x, double y, const std::string& prefix = "") {
+  return "<" + prefix + "Release " + At(x, y) + ">";
+}
+// A drag from one world point to another in three moves.
+std::string Drag(double x1, double y1, double x2, double y2, const std::string& prefix = "") {
+  std::string script = Press(x1, y1, prefix);
+  for (int i = 1; i <= 3; ++i) script += Move(x1 + (x2 - x1) * i / 3, y1 + (y2 - y1) * i / 3, prefix);
+  return script + Release(x2, y2, prefix);
+}
+
+// The coefficients of the saved file, seven a box.
+std::vector<double> Coefficients(const std::string& file) {
+  std::istringstream in(file);
+  double count, zero, value;
+  in >> count >> zero;
+  std::vector<double> values;
+  while (in >> value) values.push_back(value);
+  return values;
+}
+
+struct Session {
+  std::string Row2, Saved;
+  std::vector<std::uint8_t> Drawing;
+};
+
+Session SessionOf(const std::string& script, const std::string& options = "") {
+  ReplayResult run = RunReplay(script + "pstate<Enter>", {}, "", options);
+  return {run.Row2, run.File("state"), DrawingArea(run)};
+}
+
+TEST(Pointer, APressPicksTheCurrentBoxFirstThenTheHighestNumbered) {
+  // Boxes 1 and 2 at x 0..1 and 0.25..1.25, box 3 at 0.5..1.5; box 1 current after "--".
+  const std::string threeBoxes = "<Ins><Right><Ins><Right><Right>--";
+  struct PressCase {
+    const char* label;
+    std::string script;
+    const char* box;  // current afterwards
+  };
+  const PressCase cases[] = {
+      {"inside the current box, where all three overlap", threeBoxes + Press(0.7, 0.5) + Release(0.7, 0.5), " 1"},
+      {"outside the current box, where 2 and 3 overlap", threeBoxes + Press(1.1, 0.5) + Release(1.1, 0.5), " 3"},
+      {"inside box 2 alone of the others", "<Ins><Right>-<Ins><Right><Right><Right><Right>-" + Press(1.1, 0.5) +
+                                               Release(1.1, 0.5), " 2"},
+      {"on the outline of box 2", "<Ins><Right>-" + Press(1.25, 0.3) + Release(1.25, 0.3), " 2"},
+      {"empty ground", "<Ins><Right>-" + Press(1.31, 0.5) + Release(1.31, 0.5), " 1"},
+  };
+  for (const PressCase& c : cases) {
+    Session after = SessionOf(c.script);
+    EXPECT_EQ(after.Row2.substr(0, 6), std::string("Box ") + c.box) << c.label;
+  }
+  // A press that only picks a box changes no corner.
+  EXPECT_EQ(SessionOf(threeBoxes + Press(1.1, 0.5) + Release(1.1, 0.5)).Saved, SessionOf(threeBoxes).Saved);
+}
+
+TEST(Pointer, AMalformedPointerTokenIsAnUnreadableScript) {
+  for (const char* token : {"<Press 1>", "<Press 1,>", "<Press ,2>", "<Press a,2>", "<Move 1,2,3>", "<Press 1, 2>",
+                            "<Wheel 0>", "<Wheel 101>", "<Wheel>", "<Wheel 1.5>", "<X-Press 1,2>", "<Press inf,2>",
+                            "<Press nan,2>", "<Drag 1,2>"})
+    EXPECT_EQ(RunReplay(token).ExitStatus, 64) << token;
+  for (const char* token : {"<Press -3.5,200.25>", "<S-C-RPress 0,0>", "<C-S-Release 639,199>", "<Wheel -100>"})
+    EXPECT_EQ(RunReplay(token).ExitStatus, 2) << token;
+}
+
+TEST(Pointer, ADragMovesTheBoxByTheWorldDistanceDragged) {
+  std::vector<double> moved = Coefficients(SessionOf(Drag(0.5, 0.5, 0.63, 0.41)).Saved);
+  ASSERT_EQ(moved.size(), 7u);
+  EXPECT_EQ(moved[0], 1);
+  EXPECT_EQ(moved[3], 1);
+  EXPECT_NEAR(moved[4], 0.13, 1 / PixelsPerX);
+  EXPECT_NEAR(moved[5], -0.09, 1 / PixelsPerY);
+}
+
+TEST(Pointer, DragsDoWhatTheKeysDo) {
+  struct SameCase {
+    const char* label;
+    std::string pointer, keys;
+  };
+  const SameCase cases[] = {
+      {"Shift: whole drag steps", Drag(0.5, 0.5, 0.8, 0.05, "S-"), "<Right><Down><Down>"},
+      {"Shift on a halved step", "d" + Drag(0.5, 0.5, 0.14, 0.5, "S-"), "d<Left><Left><Left>"},
+      {"a corner alone", Drag(1, 0, 1.24, 0.01, "S-"), "d<PgDn><PgDn><Right>mi"},
+      {"an edge: its two corners", Drag(1, 0.5, 1.26, 0.48, "S-"), "<PgUp><PgDn><Right>m"},
+      {"an edge of a moved box", "<Up>" + Drag(0.5, 0.25, 0.45, 0.49, "S-"), "<Up><PgDn><End><Up>m"},
+      {"a right-button turn by a whole step", Drag(0.75, 0.5, 0.52, 0.8, "S-").replace(1, 7, "S-RPress"), "l"},
+      {"a Ctrl turn by a whole step", Drag(0.75, 0.5, 0.5, 0.2, "S-C-"), "r"},
+      {"a turn about the first selected corner", "<Home>x" + Drag(0.5, 0.5, 0.2, 1.5, "S-C-"), "<Home>xl"},
+      {"the wheel, two notches", "<Wheel 2>", "ll"},
+      {"the wheel back", "<Wheel -1>", "r"},
+  };
+  for (const SameCase& c : cases) {
+    Session pointer = SessionOf(c.pointer), keys = SessionOf(c.keys);
+    EXPECT_EQ(pointer.Saved, keys.Saved) << c.label;
+    EXPECT_TRUE(pointer.Drawing == keys.Drawing) << c.label << ": the drawing differs";
+    EXPECT_EQ(pointer.Row2, keys.Row2) << c.label;
+  }
+}
+
+TEST(Pointer, ATurnFollowsThePointersAngle) {
+  // From straight right of the centre to 30 degrees above: the box turns 30 degrees to the left.
+  double angle = 30 * 3.14159265358979 / 180;
+  std::vector<double> turned =
+      Coefficients(SessionOf("<RPress " + At(0.9, 0.5) + "><Move " + At(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)) +
+                       "><Release " + At(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)) + ">")
+                       .Saved);
+  ASSERT_EQ(turned.size(), 7u);
+  EXPECT_NEAR(turned[0], std::cos(angle), 0.01);
+  EXPECT_NEAR(turned[2], std::sin(angle), 0.01);
+}
+
+TEST(Pointer, OneDragIsOneUndoStep) {
+  std::string drag = Drag(0.5, 0.5, 0.7, 0.3) + Drag(0.7, 0.3, 0.6, 0.4);
+  EXPECT_EQ(SessionOf(drag + "<C-z><C-z>").Saved, SessionOf("").Saved);
+  EXPECT_EQ(SessionOf(drag + "<C-z>").Saved, SessionOf(Drag(0.5, 0.5, 0.7, 0.3)).Saved);
+  EXPECT_EQ(SessionOf(drag + "<C-z><C-y>").Saved, SessionOf(drag).Saved);
+  // The drag counts as a change: quitting asks first.
+  ReplayResult quit = RunReplay(Drag(0.5, 0.5, 0.7, 0.3) + "q");
+  EXPECT_EQ(Trimmed(quit.Row1), "Are you sure?");
+}
+
+TEST(Pointer, IsIgnoredWhileALineIsTypedOrADialogWaits) {
+  std::string pointer = Drag(0.5, 0.5, 0.7, 0.3) + "<Wheel 1><RPress " + At(0.9, 0.5) + "><Release " + At(0.5, 0.9) + ">";
+  struct IgnoredCase {
+    const char* label;
+    std::string before, after;  // the keys around the pointer's events
+  };
+  const IgnoredCase cases[] = {
+      {"the edit dialog", "e", "r30<Enter>"},
+      {"a second corner", "<Home>", "<End><Right>"},
+      {"Are you sure?", "<Right>x", "y<Enter>"},
+      {"the alignment dialog", "<Ins><Right>a", "-<PgDn><Enter>"},
+  };
+  for (const IgnoredCase& c : cases) {
+    Session with = SessionOf(c.before + pointer + c.after), without = SessionOf(c.before + c.after);
+    EXPECT_EQ(with.Saved, without.Saved) << c.label;
+    EXPECT_TRUE(with.Drawing == without.Drawing) << c.label;
+  }
+  // While a file name is typed: the name is the one typed.
+  ReplayResult saved = RunReplay("pnam" + pointer + "e<Enter>");
+  EXPECT_NE(saved.File("name"), "");
+}
+
+TEST(Pointer, APressStopsAPlotAndDoesNothingElse) {
+  // Box 2 is current; the press lands in box 1 alone.
+  std::string setup = "<Ins><Right><Right><Right>";
+  ReplayResult pressed = RunReplay(setup + "f<wait 2000>" + Press(0.1, 0.5) + Release(0.1, 0.5));
+  ReplayResult keyed = RunReplay(setup + "f<wait 2000><Esc>");
+  EXPECT_TRUE(pressed.Pixels == keyed.Pixels);
+  EXPECT_EQ(pressed.Row2, keyed.Row2);
+  // Moves and the wheel do not stop it: each takes a poll as an empty one does.
+  ReplayResult moved = RunReplay(setup + "f<wait 1000>" + Move(0.1, 0.5) + "<Wheel 1><wait 998><Esc>");
+  EXPECT_TRUE(moved.Pixels == keyed.Pixels);
+}
+
+// Changes worth seeing live: boxes over one another, a plot, undo, a drag, a load.
+std::vector<std::string> LiveScripts() {
+  return {"<Ins><Right><Right><Ins><Up>+<Left>",
+          "<Ins><Right>f<wait 3000><Esc>",
+          "<Ins><Right><Right><C-z>",
+          "<Ins><Right>" + Drag(0.5, 0.5, 0.3, 0.6) + Drag(0.8, 0.5, 0.9, 0.2),
+          "<Ins>l<Wheel 1>o0.5,0.5<Enter><wait 500><Esc>",
+          "<Home><End><Right>pa.box<Enter>xy<Enter>ga.box<Enter>"};
+}
+
+TEST(LiveMode, TheScreenIsWhatTheSameKeysAndBLeave) {
+  for (const std::string& script : LiveScripts()) {
+    ReplayResult live = RunReplay("<F2>" + script), keys = RunReplay(script + "b");
+    EXPECT_TRUE(live.Pixels == keys.Pixels) << script;
+    EXPECT_EQ(live.Row1, keys.Row1) << script;
+    EXPECT_EQ(live.Row2, keys.Row2) << script;
+  }
+}
+
+TEST(LiveMode, SwitchedOffLeavesEveryScreenAsItWas) {
+  for (const std::string& script : LiveScripts()) {
+    ReplayResult toggled = RunReplay("<F2><F2>" + script), plain = RunReplay(script);
+    EXPECT_TRUE(toggled.Pixels == plain.Pixels) << script;
+    EXPECT_EQ(toggled.Row1, plain.Row1) << script;
+    EXPECT_EQ(toggled.Row2, plain.Row2) << script;
+  }
+}
+
+}  // namespace

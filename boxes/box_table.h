@@ -47,6 +47,14 @@ void RotateRight();
 float DegreesToRadians(float degrees);
 float AngleOf(float dx, float dy);
 void RotateBox(float angle);
+// The first selected corner of the box, or the middle of its diagonal 1-3: what turns and scales keep still.
+void TurningPoint(int box, float& x, float& y);
+
+// Scaling ("[", "]", F7) and the map typed in its usual form (F6).
+void ShrinkBox();
+void GrowBox();
+void SetScaleFactor();
+void MapDialog();
 
 // Dialogs and mirror.
 void EditDialog();

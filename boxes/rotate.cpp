@@ -32,14 +32,21 @@ float AngleOf(float dx, float dy) {
   }
 }
 
+void TurningPoint(int box, float& x, float& y) {
+  const float* cornerX = BoxTable.CornerX[box];
+  const float* cornerY = BoxTable.CornerY[box];
+  int pivot = EditorState.SelectedCorner1;
+  x = pivot == 0 ? (cornerX[UL] + cornerX[LR]) / 2 : cornerX[pivot];
+  y = pivot == 0 ? (cornerY[UL] + cornerY[LR]) / 2 : cornerY[pivot];
+}
+
 void RotateBox(float angle) {
   EditorState.Modified = true;
   int box = BoxTable.CurrentBox;
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];
-  int pivot = EditorState.SelectedCorner1;
-  float centreX = pivot == 0 ? (x[UL] + x[LR]) / 2 : x[pivot];
-  float centreY = pivot == 0 ? (y[UL] + y[LR]) / 2 : y[pivot];
+  float centreX, centreY;
+  TurningPoint(box, centreX, centreY);
   EraseBox(box);
   for (int corner = UL; corner <= LL; ++corner) {
     float dx = x[corner] - centreX;

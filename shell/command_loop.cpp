@@ -52,6 +52,10 @@ bool Dispatch(Key key) {
     case 'z': ToggleZoom(); break;
     case KeyUndo: UndoChange(); break;
     case KeyRedo: RedoChange(); break;
+    case '[': ShrinkBox(); break;
+    case ']': GrowBox(); break;
+    case KeyF7: SetScaleFactor(); break;
+    case KeyF6: MapDialog(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;
   }

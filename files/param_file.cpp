@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "files/param_reader.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
@@ -239,9 +240,10 @@ void SaveParams() {
   EditorState.Modified = false;
 }
 
-void LoadParams() {
-  if (!ConfirmDiscard()) return;
-  std::string name = AskFileName();
+namespace {
+
+// Loads the named file over the drawing, or shows why not and changes nothing.
+void LoadNamedFile(const std::string& name) {
   if (name.empty()) {
     ShowMessage("Bad file name or number");
     return;
@@ -256,4 +258,18 @@ void LoadParams() {
   EditorState.Modified = false;
   ClearGraphicsViewport();
   RedrawAll();
+}
+
+}  // namespace
+
+void LoadParams() {
+  if (!ConfirmDiscard()) return;
+  LoadNamedFile(AskFileName());
+}
+
+void OpenStartFile(const std::string& name) {
+  if (name.empty()) return;
+  LoadNamedFile(name);
+  StartHistory();
+  if (!EditorState.MessageShown) ShowStatus();
 }

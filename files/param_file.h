@@ -11,6 +11,9 @@ std::string ParamFileText();
 int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& temporary, int& file);
 void SaveParams();
 void LoadParams();
+// Called once after StartUp with the drawing named on the command line ("" for none): loads it as "g"
+// would, and it then counts as the saved drawing; a failure is the message on row 2 over the unit square.
+void OpenStartFile(const std::string& name);
 // Makes the file's maps the drawing: each box the image of the unit square, the last box current, no
 // corner selected. Called by LoadParams once the whole file has been read and checked.
 void SetBoxesFromMaps(const ParamFileContents& contents);

@@ -22,6 +22,7 @@ struct ReplaySession {
   std::vector<ScriptItem> Items;
   std::size_t Next = 0;
   std::string ScreenFile, TextFile, LogFile;
+  std::string StartFile;  // the drawing named on the command line, "" for none
   bool Console = false;  // keys count as typed at a console: the fatal report waits for one
 };
 
@@ -123,8 +124,13 @@ bool PlatformStart(int argc, char** argv) {
                           : option == "--text" ? &Session.TextFile
                           : option == "--log"  ? &Session.LogFile
                                                : nullptr;
+    bool drawing = !target && option[0] != '-' && Session.StartFile.empty();
+    if (drawing) {
+      Session.StartFile = option;
+      continue;
+    }
     if (!target || i + 1 == argc) {
-      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] [--console] < SCRIPT\n");
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--log FILE] [--console] [DRAWING] < SCRIPT\n");
       std::exit(64);
     }
     *target = argv[++i];
@@ -137,6 +143,8 @@ bool PlatformStart(int argc, char** argv) {
   }
   return true;
 }
+
+std::string PlatformStartFile() { return Session.StartFile; }
 
 Key PlatformNextKey() {
   while (Session.Next < Session.Items.size()) {

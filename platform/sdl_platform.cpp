@@ -40,6 +40,7 @@ KeyQueue Keys;
 bool TextWanted = true;
 
 ShownPicture Shown;
+std::string StartFile;  // the drawing named on the command line, "" for none
 long long LastLook = 0, LastPresent = 0;  // microseconds
 long long PresentCost = 0;                 // microseconds the last present took
 
@@ -162,13 +163,18 @@ bool OpenBeep() {
 }  // namespace
 
 bool PlatformStart(int argc, char** argv) {
-  // "--version" is answered by the program entry; the editor takes no other argument.
-  if (argc > 1) {
+  // "--version" is answered by the program entry; besides it the editor takes one drawing to open.
+  // "--" lets a drawing's name start with "-".
+  int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+  bool drawing = argc == first + 1 && (first == 2 || argv[first][0] != '-');
+  if (drawing) StartFile = argv[first];
+  if (argc > first && !drawing) {
     bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-    if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[1]);
+    if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[argc > first + 1 ? first + 1 : first]);
     std::fprintf(help ? stdout : stderr,
-                 "usage: boxshape [--help | --version]\n"
-                 "Starts the editor in a window. Press ? there for the keys, or see man boxshape.\n");
+                 "usage: boxshape [--help | --version | [--] FILE]\n"
+                 "Starts the editor in a window, with the drawing FILE loaded when one is given. Press ? there\n"
+                 "for the keys, or see man boxshape.\n");
     std::exit(help ? 0 : 2);
   }
   if (!OpenSdlWindow(View, "boxshape", ScreenPixelWidth, ScreenPixelHeight)) {
@@ -182,6 +188,8 @@ bool PlatformStart(int argc, char** argv) {
   Present();
   return true;
 }
+
+std::string PlatformStartFile() { return StartFile; }
 
 Key PlatformNextKey() {
   if (KeyWaiting(Keys)) return PopKey(Keys);

@@ -110,6 +110,9 @@ bool PlatformStart(int, char**) {
   return true;
 }
 
+// The page opens its drawings with "g" from its own folder.
+std::string PlatformStartFile() { return ""; }
+
 Key PlatformNextKey() {
   PollCount += 1 + PollsGranted;
   PollsGranted = 0;

@@ -27,18 +27,6 @@ const char AccessErrorMessage[] = "Path/File access error";
 constexpr std::size_t MaxDrawingStart = 1 << 20;
 constexpr int MaxLinkHops = 40;
 
-// The message a user sees for a failed file operation.
-const char* FileErrorMessage(int error) {
-  switch (error) {
-    case ENOENT: case ENOTDIR: return "Path not found";
-    case ENAMETOOLONG: case EINVAL: case EILSEQ: return "Bad file name";
-    case EMFILE: case ENFILE: return "Too many files";
-    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
-    case EBUSY: case ETXTBSY: case EAGAIN: return "Permission denied";
-    default: return AccessErrorMessage;
-  }
-}
-
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -115,31 +103,6 @@ int WriteInPlace(const std::string& target, const struct stat& existing, const s
   return error;
 }
 
-// Saves the bytes under the typed name. Returns 0 or the error number.
-int SaveFile(const std::string& typedName, const std::string& bytes) {
-  std::string target = typedName;
-  int error = FollowLinks(target);
-  if (error != 0) return error;
-  struct stat existing;
-  bool exists = lstat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return errno;
-  if (exists) {
-    // A device, a FIFO, a socket or a folder is never replaced, nor opened.
-    if (!S_ISREG(existing.st_mode)) return EACCES;
-    if (access(target.c_str(), W_OK) != 0) return errno;
-    // Replacing the file would part this name from its other links.
-    if (existing.st_nlink > 1) return WriteInPlace(target, existing, bytes);
-  }
-  std::string temporary;
-  int file = -1;
-  // Readable by its owner alone until it has the permissions of the file it replaces.
-  error = CreateTemporaryFile(target, exists ? 0600 : 0666, temporary, file);
-  // A writable file in a folder that takes no new file.
-  if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, existing, bytes);
-  if (error != 0) return error;
-  return WriteAndRename(file, temporary, target, bytes, exists ? &existing : nullptr);
-}
-
 // Why a file cannot be opened for loading, as the user is told.
 const char* OpenFailureMessage(const std::string& name, int error) {
   struct stat folder;
@@ -190,6 +153,41 @@ std::string AskFileName() {
 }
 
 }  // namespace
+
+const char* FileErrorMessage(int error) {
+  switch (error) {
+    case ENOENT: case ENOTDIR: return "Path not found";
+    case ENAMETOOLONG: case EINVAL: case EILSEQ: return "Bad file name";
+    case EMFILE: case ENFILE: return "Too many files";
+    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
+    case EBUSY: case ETXTBSY: case EAGAIN: return "Permission denied";
+    default: return AccessErrorMessage;
+  }
+}
+
+int SaveFile(const std::string& typedName, const std::string& bytes) {
+  std::string target = typedName;
+  int error = FollowLinks(target);
+  if (error != 0) return error;
+  struct stat existing;
+  bool exists = lstat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists) {
+    // A device, a FIFO, a socket or a folder is never replaced, nor opened.
+    if (!S_ISREG(existing.st_mode)) return EACCES;
+    if (access(target.c_str(), W_OK) != 0) return errno;
+    // Replacing the file would part this name from its other links.
+    if (existing.st_nlink > 1) return WriteInPlace(target, existing, bytes);
+  }
+  std::string temporary;
+  int file = -1;
+  // Readable by its owner alone until it has the permissions of the file it replaces.
+  error = CreateTemporaryFile(target, exists ? 0600 : 0666, temporary, file);
+  // A writable file in a folder that takes no new file.
+  if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, existing, bytes);
+  if (error != 0) return error;
+  return WriteAndRename(file, temporary, target, bytes, exists ? &existing : nullptr);
+}
 
 int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& temporary, int& file) {
   static unsigned serial = 0;

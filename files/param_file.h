@@ -9,6 +9,13 @@ std::string ParamFileText();
 // Creates a new file beside target under a name of its own, open for writing in file; the kernel takes
 // the umask from mode. Returns 0 or the error number. Used by "p" and by boxshape-render.
 int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& temporary, int& file);
+// Saves the bytes under the typed name as "p" saves: a new file replaces the old one only when whole, and a
+// file with other links is written where it lies. Returns 0 or the error number. Used by "p" and F8.
+int SaveFile(const std::string& typedName, const std::string& bytes);
+// The message a user sees for a failed save.
+const char* FileErrorMessage(int error);
+// F8: asks for a name and writes the attractor there as a PNG; the message says where it went.
+void SavePicture();
 void SaveParams();
 void LoadParams();
 // Called once after StartUp with the drawing named on the command line ("" for none): loads it as "g"

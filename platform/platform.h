@@ -23,5 +23,9 @@ void PlatformFileWritten();
 void PlatformPause();
 // Runs "PROGRAM ARGUMENT" without a shell and waits; false when it could not be started.
 bool PlatformRunCommand(const std::string& line);
+// Draws the attractor of a drawing (the text of its parameter file) as boxshape-render draws a file with
+// its defaults, width x height pixels, into png; "" or the message why not. For F8; the renderer's own
+// parts supply it, so only the programs link the PNG library.
+std::string PlatformDrawPicture(const std::string& drawing, int width, int height, std::string& png);
 // Shows the picture, returns the display to what it was and ends the program with the status.
 [[noreturn]] void PlatformFinish(int status);

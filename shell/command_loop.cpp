@@ -56,6 +56,7 @@ bool Dispatch(Key key) {
     case ']': GrowBox(); break;
     case KeyF7: SetScaleFactor(); break;
     case KeyF6: MapDialog(); break;
+    case KeyF8: SavePicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;
   }

@@ -1,5 +1,7 @@
 // The current box's map typed in its usual form (F6): scales r and s, rotations theta and phi, shift e and f.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "boxes/box_table.h"
@@ -29,8 +31,13 @@ UsualForm FormOfBox(int box) {
           RadiansToDegrees(std::atan2(-b, d)), x[LL], y[LL]};
 }
 
+// The value to six significant digits and six decimals: beyond them a value worked out from the corners
+// holds noise (0.8500001 for 0.85, 1.8E-07 for 0 after a quarter turn). Enter keeps the value itself.
 std::string Shown(float value) {
-  std::string text = FormatFree(value);
+  constexpr float NoiseBelow = 5e-7f;
+  char rounded[32];
+  std::snprintf(rounded, sizeof rounded, "%.6g", std::fabs(value) < NoiseBelow ? 0.0f : value);
+  std::string text = FormatFree(std::strtof(rounded, nullptr));
   std::size_t first = text.find_first_not_of(' ');
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }

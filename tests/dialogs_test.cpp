@@ -456,7 +456,10 @@ TEST(TypedMap, ShowsEachValueOfTheCurrentMapInTurn) {
   };
   const Case cases[] = {
       {"", {"1", "1", "0", "0", "0", "0"}},
-      {"er30<Enter>", {"1", "1", "30", "30", ".3169873", "-.1830127"}},
+      {"er30<Enter>", {"1", "1", "30", "30", ".316987", "-.183013"}},
+      // Six significant digits: the float noise of a quarter turn and of a typed map is not shown.
+      {"l", {"1", "1", "90", "90", "1", "0"}},
+      {"<F6>0.85<Enter>0.85<Enter>-2.7<Enter>-2.7<Enter>0<Enter>0.16<Enter>", {".85", ".85", "-2.7", "-2.7", "0", ".16"}},
       {"<F7>0.5<Enter>[", {".5", ".5", "0", "0", ".25", ".25"}},
       {"<End><PgDn>[", {".9", "1", "0", "0", "0", "0"}},
   };

@@ -54,8 +54,8 @@ bool Dispatch(Key key) {
     case KeyRedo: RedoChange(); break;
     case '[': ShrinkBox(); break;
     case ']': GrowBox(); break;
-    case KeyF7: SetScaleFactor(); break;
     case KeyF6: MapDialog(); break;
+    case KeyF7: SetScaleFactor(); break;
     case KeyF8: SavePicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     default: ShowMessage("Unrecognized command."); break;

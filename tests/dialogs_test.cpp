@@ -501,6 +501,13 @@ TEST(TypedMap, EscapeAtAnyValueLeavesTheBoxAsItWas) {
   }
 }
 
+TEST(TypedMap, RefusesAMapWhoseCornersTheNumbersCannotHold) {
+  // Corner 3 would lie at e + r = 6e38, beyond the floats.
+  ReplayResult result = RunReplay("<F6>3e38<Enter><Enter><Enter><Enter>3e38<Enter><Enter>");
+  EXPECT_EQ(result.Row2, Row("Can't move: the box would leave the number range."));
+  EXPECT_EQ(DrawingArea(result), DrawingAfter(""));
+}
+
 TEST(TypedMap, AValueThatIsNoNumberIsTypedAgain) {
   EXPECT_EQ(Trimmed(RunReplay("<F6>abc<Enter>").Row1), "Redo from start");
   EXPECT_EQ(Trimmed(RunReplay("<F6>0.5,1<Enter>").Row1), "Redo from start");

@@ -27,11 +27,6 @@ const char AccessErrorMessage[] = "Path/File access error";
 constexpr std::size_t MaxDrawingStart = 1 << 20;
 constexpr int MaxLinkHops = 40;
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool WriteAll(int file, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
@@ -153,6 +148,12 @@ std::string AskFileName() {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 const char* FileErrorMessage(int error) {
   switch (error) {

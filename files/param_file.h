@@ -12,6 +12,8 @@ int CreateTemporaryFile(const std::string& target, unsigned mode, std::string& t
 // Saves the bytes under the typed name as "p" saves: a new file replaces the old one only when whole, and a
 // file with other links is written where it lies. Returns 0 or the error number. Used by "p" and F8.
 int SaveFile(const std::string& typedName, const std::string& bytes);
+// The folder a file name puts its file in: "." for a bare name.
+std::string FolderOf(const std::string& path);
 // The message a user sees for a failed save.
 const char* FileErrorMessage(int error);
 // F8: asks for a name and writes the attractor there as a PNG; the message says where it went.

@@ -1,7 +1,9 @@
 // The attractor as a picture file (F8), drawn by the renderer the program links and saved as "p" saves.
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -45,6 +47,14 @@ void SavePicture() {
   std::string name = ReadLine(false);
   if (name.empty()) {
     ShowMessage("Bad file name or number");
+    return;
+  }
+  // A large picture takes long to draw: a missing folder is told first. Writing is checked by the save,
+  // which may write an existing file in a folder that takes no new one.
+  struct stat folder;
+  int missing = stat(FolderOf(name).c_str(), &folder) != 0 ? errno : S_ISDIR(folder.st_mode) ? 0 : ENOTDIR;
+  if (missing != 0) {
+    ShowMessage(FileErrorMessage(missing));
     return;
   }
   int width = 0, height = 0;

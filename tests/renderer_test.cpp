@@ -475,6 +475,7 @@ TEST(EditorPicture, ANameEndingInASizeSetsItAndFailuresAreMessages) {
   const std::pair<std::string, std::string> failures[] = {
       {FernKeys + "<F8><Enter>", "Bad file name or number"},
       {FernKeys + "<F8>nowhere/fern@8x8.png<Enter>", "Path not found"},
+      {FernKeys + "<F8>fern.box/fern@8x8.png<Enter>", "Path not found"},
       {FernKeys + "<F8>fern@20000x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
       {FernKeys + "<F8>fern@0x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
       // The unit square grown: its map stretches, and the orbit runs away.

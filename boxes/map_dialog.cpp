@@ -31,8 +31,9 @@ UsualForm FormOfBox(int box) {
           RadiansToDegrees(std::atan2(-b, d)), x[LL], y[LL]};
 }
 
-// The value to six significant digits and six decimals: beyond them a value worked out from the corners
-// holds noise (0.8500001 for 0.85, 1.8E-07 for 0 after a quarter turn). Enter keeps the value itself.
+// The value to six significant digits, and below half a millionth as 0: beyond that a value worked out
+// from the corners holds noise (0.8500001 for 0.85, 1.8E-07 for 0 after a quarter turn). Enter keeps the
+// value itself.
 std::string Shown(float value) {
   constexpr float NoiseBelow = 5e-7f;
   char rounded[32];
@@ -48,8 +49,9 @@ bool AskValue(const char* name, float& value) {
   return ReadNumberOrKeep(value);
 }
 
-// Makes the box the image of the unit square. A column whose scale and angle were both kept stays exactly
-// as it was, so that Enter throughout moves nothing but a fourth corner off the parallelogram.
+// Makes the box the image of the unit square. A column whose scale and angle were both kept is taken from
+// the corners as it was, not from its rounded scale and angle, so Enter throughout moves nothing but a
+// fourth corner off the parallelogram.
 void SetBoxFromForm(int box, const UsualForm& was, const UsualForm& form) {
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];

@@ -988,4 +988,61 @@ TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
   EXPECT_GE(count, 11);
 }
 
+// ---- The editor's picture (F8) ----
+
+const std::string FernKeys = "gfern.box<Enter>";
+
+TEST(EditorPicture, IsTheRenderersPictureAndDrawsAgainFromItself) {
+  std::map<std::string, std::string> files = {{"fern.box", ReadAll(ExamplePath("fern.box"))}};
+  ReplayResult run = RunReplay(FernKeys + "<F8>fern.png<Enter>", files);
+  EXPECT_EQ(Trimmed(run.Row2), "Picture 1920 x 1080 written to " + run.Folder + "/fern.png");
+  Folder folder;
+  folder.Put("fern.png", run.File("fern.png"));
+  Picture picture = ReadPicture(folder.Path + "/fern.png");
+  EXPECT_EQ(picture.Width, 1920);
+  EXPECT_EQ(picture.Height, 1080);
+  EXPECT_FALSE(picture.Colour);
+  EXPECT_EQ(picture.BitDepth, 8);
+  ASSERT_EQ(Render(folder, "--from-png fern.png -o again.png").Status, 0);
+  EXPECT_EQ(folder.Get("again.png"), folder.Get("fern.png"));
+}
+
+TEST(EditorPicture, ANameEndingInASizeSetsItAndFailuresAreMessages) {
+  std::map<std::string, std::string> files = {{"fern.box", ReadAll(ExamplePath("fern.box"))}};
+  ReplayResult sized = RunReplay(FernKeys + "<F8>fern@64x48.png<Enter><F8>upper@40x30.PNG<Enter>", files);
+  Folder folder;
+  folder.Put("sized.png", sized.File("fern@64x48.png"));
+  folder.Put("upper.png", sized.File("upper@40x30.PNG"));
+  EXPECT_EQ(ReadPicture(folder.Path + "/sized.png").Width, 64);
+  EXPECT_EQ(ReadPicture(folder.Path + "/sized.png").Height, 48);
+  EXPECT_EQ(ReadPicture(folder.Path + "/upper.png").Width, 40);
+  ASSERT_EQ(Render(folder, "--from-png sized.png -o again.png").Status, 0);
+  EXPECT_EQ(folder.Get("again.png"), folder.Get("sized.png"));
+  // The same drawing saved with "p" and given to the renderer with its defaults: the same pixels.
+  ReplayResult saved = RunReplay(FernKeys + "pmine.box<Enter>", files);
+  folder.Put("mine.box", saved.File("mine.box"));
+  const std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  ASSERT_EQ(Render(folder, "mine.box --size 64x48 --threads " + threads + " -o direct.png").Status, 0);
+  EXPECT_EQ(ReadPicture(folder.Path + "/direct.png").Pixels, ReadPicture(folder.Path + "/sized.png").Pixels);
+
+  const std::pair<std::string, std::string> failures[] = {
+      {FernKeys + "<F8><Enter>", "Bad file name or number"},
+      {FernKeys + "<F8>nowhere/fern@8x8.png<Enter>", "Path not found"},
+      {FernKeys + "<F8>fern.box/fern@8x8.png<Enter>", "Path not found"},
+      {FernKeys + "<F8>fern@20000x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
+      {FernKeys + "<F8>fern@0x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
+      // The unit square grown: its map stretches, and the orbit runs away.
+      {"]<F8>away@8x8.png<Enter>", "Can't draw: the set is not contractive: its orbit runs off to infinity."},
+  };
+  for (const auto& [keys, message] : failures) {
+    ReplayResult run = RunReplay(keys, files);
+    EXPECT_EQ(Trimmed(run.Row2), message) << keys;
+    EXPECT_EQ(Trimmed(run.Row1), "Enter command:") << keys;
+    for (const auto& entry : fs::recursive_directory_iterator(run.Folder))
+      EXPECT_NE(entry.path().extension(), ".png") << keys << ": " << entry.path();
+  }
+  // A picture is no change to the drawing: "q" still quits at once.
+  EXPECT_EQ(RunReplay(FernKeys + "<F8>fern@8x8.png<Enter>q", files).ExitStatus, 0);
+}
+
 }  // namespace

@@ -1,0 +1,66 @@
+// The portable accumulation kernel, the reference for the others, and the choice of kernel by processor.
+#include "render/chaos_kernel.h"
+
+namespace {
+
+// One step of one lane: its draw picks a map, the map moves its point, and the point's cell and map are
+// returned (the spare cell when the point lies outside the picture).
+inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_t& cell, std::uint32_t& map) {
+  const int bits = t.ColumnBits;
+  std::uint32_t draw = NextDraw(o.State[lane], o.Increment[lane]);
+  auto column = static_cast<std::uint32_t>(std::uint64_t{draw} >> (32 - bits));
+  std::uint32_t k = (draw << bits) < t.Threshold[column] ? column : t.Alias[column];
+  float x = o.X[lane], y = o.Y[lane];
+  float nx = t.A[k] * x + t.B[k] * y + t.E[k];
+  float ny = t.C[k] * x + t.D[k] * y + t.F[k];
+  o.X[lane] = nx;
+  o.Y[lane] = ny;
+  bool inside = nx >= 0.0f && ny >= 0.0f && nx < t.Width && ny < t.Height;
+  cell = inside ? static_cast<std::uint32_t>(static_cast<int>(ny)) * t.Stride + static_cast<std::uint32_t>(static_cast<int>(nx))
+                : t.Spare;
+  map = k;
+}
+
+template <bool ByMap>
+void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds) {
+  for (long long round = 0; round < rounds; ++round) {
+    std::uint32_t cells[OrbitLanes], maps[OrbitLanes];
+    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, cells[lane], maps[lane]);
+    PrefetchCells<ByMap>(histogram, cells);
+    CountRound<ByMap>(histogram, orbits, cells, maps);
+  }
+}
+
+}  // namespace
+
+const ChaosKernels PortableKernels{"portable", 1 << 30, PlayPortable<false>, PlayPortable<true>, PlayPortable<false>, PlayPortable<true>};
+
+void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes) {
+  for (int lane = 0; lane < OrbitLanes; ++lane) {
+    std::uint32_t cell, map;
+    if (lane < lanes) StepLane(table, orbits, lane, cell, map);
+    byMap ? CountVisit<true>(histogram, orbits.Pending[lane], orbits.PendingMap[lane])
+          : CountVisit<false>(histogram, orbits.Pending[lane], orbits.PendingMap[lane]);
+    if (lane < lanes) byMap ? CountVisit<true>(histogram, cell, map) : CountVisit<false>(histogram, cell, map);
+  }
+}
+
+void SeedLane(std::uint64_t seed, std::uint64_t stream, std::uint64_t& state, std::uint64_t& increment) {
+  increment = (stream << 1) | 1;
+  state = (seed + increment) * PcgMultiplier + increment;
+}
+
+std::vector<ChaosKernels> AvailableChaosKernels() {
+  std::vector<ChaosKernels> kernels{PortableKernels};
+#if BOXSHAPE_X86_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) kernels.push_back(Avx2Kernels);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) kernels.push_back(Avx512Kernels);
+#endif
+  return kernels;
+}
+
+const ChaosKernels& ChosenChaosKernels() {
+  static const ChaosKernels chosen = AvailableChaosKernels().back();
+  return chosen;
+}

@@ -1,0 +1,122 @@
+// The chaos game's accumulation kernels: the record they read, the portable one and the processor's own.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/chaos.h"
+
+// Every thread follows this many orbits side by side, each with its own pcg32 stream. The picture is
+// defined by these orbits, so every kernel gives the same counts.
+constexpr int OrbitLanes = 16;
+
+// The maps and the picture as the hot loop reads them. The alias table has 2^ColumnBits columns: a
+// draw's top bits pick the column, the bits below it decide between the column's map and its alias.
+struct KernelTable {
+  const float *A, *B, *C, *D, *E, *F;  // map k in pixel coordinates: x' = A x + B y + E, y' = C x + D y + F
+  const std::uint32_t* Threshold;      // the column keeps its own map when the draw's low bits are below this
+  const std::uint32_t* Alias;
+  int ColumnBits;                      // every array holds at least max(16, 2^ColumnBits) entries
+  float Width, Height;                 // a point counts when 0 <= x < Width and 0 <= y < Height
+  std::uint32_t Stride;                // cells a row
+  std::uint32_t Spare;                 // the cell after the picture, for points outside it
+};
+
+// The orbits of one thread, between calls of a kernel.
+struct OrbitState {
+  std::uint64_t State[OrbitLanes], Increment[OrbitLanes];  // each lane's pcg32
+  float X[OrbitLanes], Y[OrbitLanes];                      // each lane's point, in pixel coordinates
+  // The cell each lane counts next and that point's map: a count is added one round late, so that the
+  // kernels can fetch the cell's line while the next round is computed.
+  std::uint32_t Pending[OrbitLanes], PendingMap[OrbitLanes];
+};
+
+// One thread's counts while it plays. A cell holds the visits modulo 256 (density: one byte) or, in maps
+// mode, also the last map that landed there plus one (two bytes: the map in the high byte, 0 before the
+// first visit). A cell whose count wraps to 0 is written to Wraps, so that the caller can add 256 for it.
+struct Histogram {
+  void* Cells;
+  std::uint32_t* Wraps;  // room for one more entry than the points of the call
+  std::size_t WrapCount;
+};
+
+// Plays `rounds` rounds of every lane into the histogram, counting the pending cells and leaving the
+// last round's cells pending.
+using ChaosKernel = void (*)(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds);
+
+struct ChaosKernels {
+  const char* Name;
+  int MostColumns;                  // Density and Maps take tables of up to this many columns
+  ChaosKernel Density, Maps;
+  ChaosKernel ManyDensity, ManyMaps;  // for any number of columns
+};
+
+// The portable kernels and the variants for x86-64 vector units, each in its own file built for them.
+extern const ChaosKernels PortableKernels;
+#if BOXSHAPE_X86_KERNELS
+extern const ChaosKernels Avx2Kernels;
+extern const ChaosKernels Avx512Kernels;
+#endif
+
+// Every variant this processor runs, the portable one first (for tests and benchmarks).
+std::vector<ChaosKernels> AvailableChaosKernels();
+// The fastest of them, chosen once at the first call.
+const ChaosKernels& ChosenChaosKernels();
+
+// RunChaosGame with the given kernels.
+bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts);
+
+// After the last full round: steps the first `lanes` lanes once more and counts every pending cell.
+void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes);
+
+// The pcg32 of stream `stream` seeded with `seed`, as the lanes hold it.
+void SeedLane(std::uint64_t seed, std::uint64_t stream, std::uint64_t& state, std::uint64_t& increment);
+constexpr std::uint64_t PcgMultiplier = 6364136223846793005ULL;
+
+// Static so that every kernel's file keeps its own copy, compiled for its own instruction set: an inline
+// function shared between files built for different processors may end up as the wider one everywhere.
+
+// pcg32's next output: the old state permuted (xorshift high, random rotation), the state advanced.
+static inline std::uint32_t NextDraw(std::uint64_t& state, std::uint64_t increment) {
+  std::uint64_t old = state;
+  state = old * PcgMultiplier + increment;
+  auto shifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+  auto rotation = static_cast<unsigned>(old >> 59);
+  return (shifted >> rotation) | (shifted << ((32 - rotation) & 31));
+}
+
+// Adds one visit of map `map` to a cell, noting the cell when its count wraps.
+template <bool ByMap>
+static inline void CountVisit(Histogram& h, std::uint32_t cell, std::uint32_t map) {
+  std::uint32_t low;
+  if (ByMap) {
+    auto* cells = static_cast<std::uint16_t*>(h.Cells);
+    low = (cells[cell] + 1u) & 0xFFu;
+    // Map numbers beyond 254 repeat: a palette has far fewer colours.
+    cells[cell] = static_cast<std::uint16_t>(((map % 255u + 1u) << 8) | low);
+  } else {
+    auto* cells = static_cast<std::uint8_t*>(h.Cells);
+    low = static_cast<std::uint8_t>(cells[cell] + 1u);
+    cells[cell] = static_cast<std::uint8_t>(low);
+  }
+  h.Wraps[h.WrapCount] = cell;
+  h.WrapCount += low == 0;
+}
+
+// Counts the pending cells of every lane and makes the new ones pending.
+template <bool ByMap>
+static inline void CountRound(Histogram& h, OrbitState& o, const std::uint32_t* cells, const std::uint32_t* maps) {
+  for (int lane = 0; lane < OrbitLanes; ++lane) {
+    CountVisit<ByMap>(h, o.Pending[lane], o.PendingMap[lane]);
+    o.Pending[lane] = cells[lane];
+    if (ByMap) o.PendingMap[lane] = maps[lane];
+  }
+}
+
+// Fetches the line of each new cell ahead of its count.
+template <bool ByMap>
+static inline void PrefetchCells(const Histogram& h, const std::uint32_t* cells) {
+  for (int lane = 0; lane < OrbitLanes; ++lane) {
+    __builtin_prefetch(static_cast<const char*>(h.Cells) + (ByMap ? 2 : 1) * std::size_t{cells[lane]}, 1);
+  }
+}

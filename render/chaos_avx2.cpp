@@ -41,7 +41,7 @@ struct Constants {
 // One round of eight lanes: the portable kernel's arithmetic, operation for operation (no fused
 // multiply-add), so that the counts come out the same.
 template <bool Gather>
-inline void Step(const KernelTable& t, const Constants& q, Half& half, std::uint32_t* cells, std::uint32_t* maps) {
+__attribute__((always_inline)) inline void Step(const KernelTable& t, const Constants& q, Half& half, std::uint32_t* cells, std::uint32_t* maps) {
   __m256i oldLow = half.StateLow, oldHigh = half.StateHigh;
   half.StateLow = _mm256_add_epi64(MultiplyLow(oldLow, q.MultiplierLow, q.MultiplierHigh), half.IncrementLow);
   half.StateHigh = _mm256_add_epi64(MultiplyLow(oldHigh, q.MultiplierLow, q.MultiplierHigh), half.IncrementHigh);
@@ -95,13 +95,15 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
                     _mm256_setzero_ps(), _mm256_set1_ps(t.Width), _mm256_set1_ps(t.Height),
                     _mm_cvtsi32_si128(32 - t.ColumnBits), _mm_cvtsi32_si128(t.ColumnBits)};
   Half first = LoadHalf(o, 0), second = LoadHalf(o, 8);
-  alignas(32) std::uint32_t cells[OrbitLanes], maps[OrbitLanes];
+  Tally tally;
+  StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
-    Step<Gather>(t, q, first, cells, maps);
-    Step<Gather>(t, q, second, cells + 8, maps + 8);
-    PrefetchCells<ByMap>(h, cells);
-    CountRound<ByMap>(h, o, cells, maps);
+    const int side = static_cast<int>(round & 1);
+    Step<Gather>(t, q, first, tally.Cell[side], tally.Map[side]);
+    Step<Gather>(t, q, second, tally.Cell[side] + 8, tally.Map[side] + 8);
+    FetchAndCount<ByMap>(tally, side);
   }
+  EndTally(tally, h, o, rounds);
   StoreHalf(first, o, 0);
   StoreHalf(second, o, 8);
 }

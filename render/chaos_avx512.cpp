@@ -36,8 +36,10 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
   const __m128i columnShift = _mm_cvtsi32_si128(32 - t.ColumnBits), lowShift = _mm_cvtsi32_si128(t.ColumnBits);
   const __m512 zero = _mm512_setzero_ps(), width = _mm512_set1_ps(t.Width), height = _mm512_set1_ps(t.Height);
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(t.Stride)), spare = _mm512_set1_epi32(static_cast<int>(t.Spare));
-  alignas(64) std::uint32_t cells[OrbitLanes], maps[OrbitLanes];
+  Tally tally;
+  StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
+    const int side = static_cast<int>(round & 1);
     __m512i oldLow = stateLow, oldHigh = stateHigh;
     stateLow = _mm512_add_epi64(_mm512_mullo_epi64(oldLow, multiplier), incrementLow);
     stateHigh = _mm512_add_epi64(_mm512_mullo_epi64(oldHigh, multiplier), incrementHigh);
@@ -57,11 +59,11 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
     inside = _mm512_mask_cmp_ps_mask(inside, nx, width, _CMP_LT_OQ);
     inside = _mm512_mask_cmp_ps_mask(inside, ny, height, _CMP_LT_OQ);
     __m512i cell = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(ny), stride), _mm512_cvttps_epi32(nx));
-    _mm512_store_si512(cells, _mm512_mask_blend_epi32(inside, spare, cell));
-    if (ByMap) _mm512_store_si512(maps, k);
-    PrefetchCells<ByMap>(h, cells);
-    CountRound<ByMap>(h, o, cells, maps);
+    _mm512_store_si512(tally.Cell[side], _mm512_mask_blend_epi32(inside, spare, cell));
+    if (ByMap) _mm512_store_si512(tally.Map[side], k);
+    FetchAndCount<ByMap>(tally, side);
   }
+  EndTally(tally, h, o, rounds);
   _mm512_storeu_si512(o.State, stateLow);
   _mm512_storeu_si512(o.State + 8, stateHigh);
   _mm512_storeu_ps(o.X, x);

@@ -23,11 +23,21 @@ inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_
 
 template <bool ByMap>
 void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds) {
+  Tally tally;
+  StartTally(tally, histogram, orbits);
   for (long long round = 0; round < rounds; ++round) {
-    std::uint32_t cells[OrbitLanes], maps[OrbitLanes];
-    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, cells[lane], maps[lane]);
-    PrefetchCells<ByMap>(histogram, cells);
-    CountRound<ByMap>(histogram, orbits, cells, maps);
+    const int side = static_cast<int>(round & 1);
+    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[side][lane], tally.Map[side][lane]);
+    FetchAndCount<ByMap>(tally, side);
+  }
+  EndTally(tally, histogram, orbits, rounds);
+}
+
+void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t map) {
+  if (byMap) {
+    CountVisit<true>(h.Cells, h.Wraps, h.WrapCount, cell, map);
+  } else {
+    CountVisit<false>(h.Cells, h.Wraps, h.WrapCount, cell, map);
   }
 }
 
@@ -39,9 +49,8 @@ void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histo
   for (int lane = 0; lane < OrbitLanes; ++lane) {
     std::uint32_t cell, map;
     if (lane < lanes) StepLane(table, orbits, lane, cell, map);
-    byMap ? CountVisit<true>(histogram, orbits.Pending[lane], orbits.PendingMap[lane])
-          : CountVisit<false>(histogram, orbits.Pending[lane], orbits.PendingMap[lane]);
-    if (lane < lanes) byMap ? CountVisit<true>(histogram, cell, map) : CountVisit<false>(histogram, cell, map);
+    Count(histogram, byMap, orbits.Pending[lane], orbits.PendingMap[lane]);
+    if (lane < lanes) Count(histogram, byMap, cell, map);
   }
 }
 

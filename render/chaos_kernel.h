@@ -85,38 +85,59 @@ static inline std::uint32_t NextDraw(std::uint64_t& state, std::uint64_t increme
   return (shifted >> rotation) | (shifted << ((32 - rotation) & 31));
 }
 
+// A kernel's counting while it runs, kept in locals: the histogram's fields, and the cells of two rounds,
+// those just computed and those pending from the round before.
+struct Tally {
+  void* Cells;
+  std::uint32_t* Wraps;
+  std::size_t WrapCount;
+  alignas(64) std::uint32_t Cell[2][OrbitLanes];
+  alignas(64) std::uint32_t Map[2][OrbitLanes];
+};
+
+// The pending cells of the orbits go to side 1, so that the first round computes into side 0.
+static inline void StartTally(Tally& tally, const Histogram& h, const OrbitState& o) {
+  tally.Cells = h.Cells, tally.Wraps = h.Wraps, tally.WrapCount = h.WrapCount;
+  for (int lane = 0; lane < OrbitLanes; ++lane) tally.Cell[1][lane] = o.Pending[lane], tally.Map[1][lane] = o.PendingMap[lane];
+}
+
+// After `rounds` rounds the cells of the last one stay pending.
+static inline void EndTally(const Tally& tally, Histogram& h, OrbitState& o, long long rounds) {
+  const int side = rounds % 2 == 1 ? 0 : 1;
+  h.WrapCount = tally.WrapCount;
+  for (int lane = 0; lane < OrbitLanes; ++lane) o.Pending[lane] = tally.Cell[side][lane], o.PendingMap[lane] = tally.Map[side][lane];
+}
+
 // Adds one visit of map `map` to a cell, noting the cell when its count wraps.
 template <bool ByMap>
-static inline void CountVisit(Histogram& h, std::uint32_t cell, std::uint32_t map) {
+static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wrapCount, std::uint32_t cell, std::uint32_t map) {
   std::uint32_t low;
   if (ByMap) {
-    auto* cells = static_cast<std::uint16_t*>(h.Cells);
+    auto* cells = static_cast<std::uint16_t*>(base);
     low = (cells[cell] + 1u) & 0xFFu;
     // Map numbers beyond 254 repeat: a palette has far fewer colours.
     cells[cell] = static_cast<std::uint16_t>(((map % 255u + 1u) << 8) | low);
   } else {
-    auto* cells = static_cast<std::uint8_t*>(h.Cells);
+    auto* cells = static_cast<std::uint8_t*>(base);
     low = static_cast<std::uint8_t>(cells[cell] + 1u);
     cells[cell] = static_cast<std::uint8_t>(low);
   }
-  h.Wraps[h.WrapCount] = cell;
-  h.WrapCount += low == 0;
+  wraps[wrapCount] = cell;
+  wrapCount += low == 0;
 }
 
-// Counts the pending cells of every lane and makes the new ones pending.
+// Once a round's new cells are on `side`: fetches their lines, and counts the pending ones meanwhile.
 template <bool ByMap>
-static inline void CountRound(Histogram& h, OrbitState& o, const std::uint32_t* cells, const std::uint32_t* maps) {
+static inline void FetchAndCount(Tally& tally, int side) {
+  const std::uint32_t* fresh = tally.Cell[side];
+#pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
-    CountVisit<ByMap>(h, o.Pending[lane], o.PendingMap[lane]);
-    o.Pending[lane] = cells[lane];
-    if (ByMap) o.PendingMap[lane] = maps[lane];
+    __builtin_prefetch(static_cast<const char*>(tally.Cells) + (ByMap ? 2 : 1) * std::size_t{fresh[lane]}, 1);
   }
-}
-
-// Fetches the line of each new cell ahead of its count.
-template <bool ByMap>
-static inline void PrefetchCells(const Histogram& h, const std::uint32_t* cells) {
+  const std::uint32_t* pending = tally.Cell[side ^ 1];
+  const std::uint32_t* maps = tally.Map[side ^ 1];
+#pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
-    __builtin_prefetch(static_cast<const char*>(h.Cells) + (ByMap ? 2 : 1) * std::size_t{cells[lane]}, 1);
+    CountVisit<ByMap>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], ByMap ? maps[lane] : 0);
   }
 }

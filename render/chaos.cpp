@@ -97,17 +97,21 @@ KernelTable ViewOf(const PreparedTable& t, const ChaosJob& job) {
 // spread over the whole picture, and with small pages nearly every point would miss the address cache.
 class CellBuffer {
  public:
-  explicit CellBuffer(std::size_t bytes) : Bytes(bytes) {
-    Cells = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Cells == MAP_FAILED) throw std::bad_alloc();
-    madvise(Cells, Bytes, MADV_HUGEPAGE);
+  explicit CellBuffer(std::size_t bytes) : Bytes(bytes + HugePage) {
+    Mapped = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Mapped == MAP_FAILED) throw std::bad_alloc();
+    auto start = (reinterpret_cast<std::uintptr_t>(Mapped) + HugePage - 1) & ~std::uintptr_t{HugePage - 1};
+    Cells = reinterpret_cast<void*>(start);
+    madvise(Cells, bytes, MADV_HUGEPAGE);
   }
-  ~CellBuffer() { munmap(Cells, Bytes); }
+  ~CellBuffer() { munmap(Mapped, Bytes); }
   CellBuffer(const CellBuffer&) = delete;
   CellBuffer& operator=(const CellBuffer&) = delete;
   void* Cells;
 
  private:
+  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  void* Mapped;
   std::size_t Bytes;
 };
 
@@ -167,25 +171,22 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, 
   worker.Done.store(worker.Points, std::memory_order_relaxed);
 }
 
-// The totals hold the wraps; each thread's cells add what is left over and, in maps mode, the pixel takes
-// the last map of the first thread whose orbits reached it.
-void MergeCells(std::vector<std::uint32_t>& totals, const std::vector<std::unique_ptr<Worker>>& workers, bool byMap) {
-  for (std::size_t i = 0; i < totals.size(); ++i) {
-    std::uint64_t visits = totals[i];
-    std::uint32_t tag = 0;
-    for (std::size_t t = workers.size(); t-- > 0;) {
-      if (byMap) {
-        std::uint32_t cell = static_cast<const std::uint16_t*>(workers[t]->Cells->Cells)[i];
-        visits += cell & 0xFFu;
-        tag = cell >> 8 ? cell >> 8 : tag;
-      } else {
-        visits += static_cast<const std::uint8_t*>(workers[t]->Cells->Cells)[i];
-      }
+// Adds one thread's cells over [begin, end) to the totals, which hold the wraps: the visits left over and,
+// in maps mode, its last map where it reached the pixel. Taken from the last thread to the first, so that
+// a pixel keeps the map of the first thread that reached it.
+void MergeCells(std::uint32_t* totals, const void* cells, bool byMap, std::size_t begin, std::size_t end) {
+  if (byMap) {
+    const auto* from = static_cast<const std::uint16_t*>(cells);
+    for (std::size_t i = begin; i < end; ++i) {
+      std::uint32_t cell = from[i], visits = (totals[i] & VisitBits) + (cell & 0xFFu);
+      std::uint32_t map = cell >> 8 ? (cell >> 8) - 1 : totals[i] >> MapShift;
+      totals[i] = (map << MapShift) | (visits < VisitBits ? visits : VisitBits);
     }
-    if (byMap) {
-      totals[i] = (tag ? (tag - 1) << MapShift : 0) | static_cast<std::uint32_t>(std::min<std::uint64_t>(visits, VisitBits));
-    } else {
-      totals[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(visits, std::numeric_limits<std::uint32_t>::max()));
+  } else {
+    const auto* from = static_cast<const std::uint8_t*>(cells);
+    for (std::size_t i = begin; i < end; ++i) {
+      std::uint32_t sum = totals[i] + from[i];
+      totals[i] = sum < totals[i] ? std::numeric_limits<std::uint32_t>::max() : sum;
     }
   }
 }
@@ -290,7 +291,15 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   for (const auto& worker : workers) stopped = stopped || worker->Stopped;
   if (stopped) return false;
   totals.pop_back();  // the spare cell
-  MergeCells(totals, workers, job.ByMap);
+  // The merge is split by pixels over as many threads.
+  threads.clear();
+  for (int t = 0; t < job.Threads; ++t) {
+    threads.emplace_back([&, t] {
+      std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
+      for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), workers[w]->Cells->Cells, job.ByMap, begin, end);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
   counts = std::move(totals);
   return true;
 }

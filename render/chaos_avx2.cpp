@@ -98,10 +98,10 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
   Tally tally;
   StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
-    const int side = static_cast<int>(round & 1);
-    Step<Gather>(t, q, first, tally.Cell[side], tally.Map[side]);
-    Step<Gather>(t, q, second, tally.Cell[side] + 8, tally.Map[side] + 8);
-    FetchAndCount<ByMap>(tally, side);
+    const int slot = Slot(round);
+    Step<Gather>(t, q, first, tally.Cell[slot], tally.Map[slot]);
+    Step<Gather>(t, q, second, tally.Cell[slot] + 8, tally.Map[slot] + 8);
+    FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   StoreHalf(first, o, 0);

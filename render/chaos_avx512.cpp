@@ -39,7 +39,7 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
   Tally tally;
   StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
-    const int side = static_cast<int>(round & 1);
+    const int slot = Slot(round);
     __m512i oldLow = stateLow, oldHigh = stateHigh;
     stateLow = _mm512_add_epi64(_mm512_mullo_epi64(oldLow, multiplier), incrementLow);
     stateHigh = _mm512_add_epi64(_mm512_mullo_epi64(oldHigh, multiplier), incrementHigh);
@@ -59,9 +59,9 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
     inside = _mm512_mask_cmp_ps_mask(inside, nx, width, _CMP_LT_OQ);
     inside = _mm512_mask_cmp_ps_mask(inside, ny, height, _CMP_LT_OQ);
     __m512i cell = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(ny), stride), _mm512_cvttps_epi32(nx));
-    _mm512_store_si512(tally.Cell[side], _mm512_mask_blend_epi32(inside, spare, cell));
-    if (ByMap) _mm512_store_si512(tally.Map[side], k);
-    FetchAndCount<ByMap>(tally, side);
+    _mm512_store_si512(tally.Cell[slot], _mm512_mask_blend_epi32(inside, spare, cell));
+    if (ByMap) _mm512_store_si512(tally.Map[slot], k);
+    FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   _mm512_storeu_si512(o.State, stateLow);

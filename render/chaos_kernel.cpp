@@ -26,9 +26,9 @@ void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histo
   Tally tally;
   StartTally(tally, histogram, orbits);
   for (long long round = 0; round < rounds; ++round) {
-    const int side = static_cast<int>(round & 1);
-    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[side][lane], tally.Map[side][lane]);
-    FetchAndCount<ByMap>(tally, side);
+    const int slot = Slot(round);
+    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[slot][lane], tally.Map[slot][lane]);
+    FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, histogram, orbits, rounds);
 }
@@ -46,11 +46,13 @@ void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t map) {
 const ChaosKernels PortableKernels{"portable", 1 << 30, PlayPortable<false>, PlayPortable<true>, PlayPortable<false>, PlayPortable<true>};
 
 void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes) {
-  for (int lane = 0; lane < OrbitLanes; ++lane) {
+  for (int r = 0; r < PendingRounds; ++r) {
+    for (int lane = 0; lane < OrbitLanes; ++lane) Count(histogram, byMap, orbits.Pending[r][lane], orbits.PendingMap[r][lane]);
+  }
+  for (int lane = 0; lane < lanes; ++lane) {
     std::uint32_t cell, map;
-    if (lane < lanes) StepLane(table, orbits, lane, cell, map);
-    Count(histogram, byMap, orbits.Pending[lane], orbits.PendingMap[lane]);
-    if (lane < lanes) Count(histogram, byMap, cell, map);
+    StepLane(table, orbits, lane, cell, map);
+    Count(histogram, byMap, cell, map);
   }
 }
 

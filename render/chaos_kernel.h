@@ -9,6 +9,8 @@
 // Every thread follows this many orbits side by side, each with its own pcg32 stream. The picture is
 // defined by these orbits, so every kernel gives the same counts.
 constexpr int OrbitLanes = 16;
+// Rounds between computing a point's cell and counting it; one less than a power of two.
+constexpr int PendingRounds = 3;
 
 // The maps and the picture as the hot loop reads them. The alias table has 2^ColumnBits columns: a
 // draw's top bits pick the column, the bits below it decide between the column's map and its alias.
@@ -26,9 +28,9 @@ struct KernelTable {
 struct OrbitState {
   std::uint64_t State[OrbitLanes], Increment[OrbitLanes];  // each lane's pcg32
   float X[OrbitLanes], Y[OrbitLanes];                      // each lane's point, in pixel coordinates
-  // The cell each lane counts next and that point's map: a count is added one round late, so that the
-  // kernels can fetch the cell's line while the next round is computed.
-  std::uint32_t Pending[OrbitLanes], PendingMap[OrbitLanes];
+  // The cells each lane counts next, oldest first, and those points' maps: a count is added some rounds
+  // late, so that the kernels can fetch the cell's line while the next rounds are computed.
+  std::uint32_t Pending[PendingRounds][OrbitLanes], PendingMap[PendingRounds][OrbitLanes];
 };
 
 // One thread's counts while it plays. A cell holds the visits modulo 256 (density: one byte) or, in maps
@@ -85,27 +87,32 @@ static inline std::uint32_t NextDraw(std::uint64_t& state, std::uint64_t increme
   return (shifted >> rotation) | (shifted << ((32 - rotation) & 31));
 }
 
-// A kernel's counting while it runs, kept in locals: the histogram's fields, and the cells of two rounds,
-// those just computed and those pending from the round before.
+// A kernel's counting while it runs, kept in locals: the histogram's fields, and a ring of the cells of
+// the last rounds. Round r of a call computes into slot Slot(r) and then counts the oldest slot, the next.
 struct Tally {
   void* Cells;
   std::uint32_t* Wraps;
   std::size_t WrapCount;
-  alignas(64) std::uint32_t Cell[2][OrbitLanes];
-  alignas(64) std::uint32_t Map[2][OrbitLanes];
+  alignas(64) std::uint32_t Cell[PendingRounds + 1][OrbitLanes];
+  alignas(64) std::uint32_t Map[PendingRounds + 1][OrbitLanes];
 };
 
-// The pending cells of the orbits go to side 1, so that the first round computes into side 0.
+static inline int Slot(long long round) { return static_cast<int>((round + PendingRounds) & PendingRounds); }
+
 static inline void StartTally(Tally& tally, const Histogram& h, const OrbitState& o) {
   tally.Cells = h.Cells, tally.Wraps = h.Wraps, tally.WrapCount = h.WrapCount;
-  for (int lane = 0; lane < OrbitLanes; ++lane) tally.Cell[1][lane] = o.Pending[lane], tally.Map[1][lane] = o.PendingMap[lane];
+  for (int r = 0; r < PendingRounds; ++r) {
+    for (int lane = 0; lane < OrbitLanes; ++lane) tally.Cell[r][lane] = o.Pending[r][lane], tally.Map[r][lane] = o.PendingMap[r][lane];
+  }
 }
 
-// After `rounds` rounds the cells of the last one stay pending.
+// After `rounds` rounds the cells of the last few stay pending.
 static inline void EndTally(const Tally& tally, Histogram& h, OrbitState& o, long long rounds) {
-  const int side = rounds % 2 == 1 ? 0 : 1;
   h.WrapCount = tally.WrapCount;
-  for (int lane = 0; lane < OrbitLanes; ++lane) o.Pending[lane] = tally.Cell[side][lane], o.PendingMap[lane] = tally.Map[side][lane];
+  for (int r = 0; r < PendingRounds; ++r) {
+    const int slot = static_cast<int>((rounds + r) & PendingRounds);
+    for (int lane = 0; lane < OrbitLanes; ++lane) o.Pending[r][lane] = tally.Cell[slot][lane], o.PendingMap[r][lane] = tally.Map[slot][lane];
+  }
 }
 
 // Adds one visit of map `map` to a cell, noting the cell when its count wraps.
@@ -126,16 +133,16 @@ static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wra
   wrapCount += low == 0;
 }
 
-// Once a round's new cells are on `side`: fetches their lines, and counts the pending ones meanwhile.
+// Once a round's new cells are in `slot`: fetches their lines, and counts the oldest pending ones meanwhile.
 template <bool ByMap>
-static inline void FetchAndCount(Tally& tally, int side) {
-  const std::uint32_t* fresh = tally.Cell[side];
+static inline void FetchAndCount(Tally& tally, int slot) {
+  const std::uint32_t* fresh = tally.Cell[slot];
 #pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
     __builtin_prefetch(static_cast<const char*>(tally.Cells) + (ByMap ? 2 : 1) * std::size_t{fresh[lane]}, 1);
   }
-  const std::uint32_t* pending = tally.Cell[side ^ 1];
-  const std::uint32_t* maps = tally.Map[side ^ 1];
+  const std::uint32_t* pending = tally.Cell[(slot + 1) & PendingRounds];
+  const std::uint32_t* maps = tally.Map[(slot + 1) & PendingRounds];
 #pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
     CountVisit<ByMap>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], ByMap ? maps[lane] : 0);

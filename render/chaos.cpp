@@ -144,7 +144,7 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, 
     // Every orbit starts at the world's (0, 0), in pixels.
     orbits.X[lane] = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
     orbits.Y[lane] = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
-    for (int r = 0; r < PendingRounds; ++r) orbits.Pending[r][lane] = table.Spare, orbits.PendingMap[r][lane] = 0;
+    for (int r = 0; r < PendingRounds; ++r) orbits.Pending[r][lane] = table.Spare, orbits.PendingTag[r][lane] = 0;
   }
   const std::uint32_t most = job.ByMap ? VisitBits : std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> wraps(BlockRounds * OrbitLanes + 1);

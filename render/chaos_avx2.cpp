@@ -33,15 +33,15 @@ struct Half {
 };
 
 struct Constants {
-  __m256i MultiplierLow, MultiplierHigh, Threshold, Alias, Stride, Spare, Sign;
+  __m256i MultiplierLow, MultiplierHigh, Threshold, Alias, Stride, Spare, Sign, One, LastTag;
   __m256 A, B, C, D, E, F, Zero, Width, Height;
   __m128i ColumnShift, LowShift;
 };
 
 // One round of eight lanes: the portable kernel's arithmetic, operation for operation (no fused
 // multiply-add), so that the counts come out the same.
-template <bool Gather>
-__attribute__((always_inline)) inline void Step(const KernelTable& t, const Constants& q, Half& half, std::uint32_t* cells, std::uint32_t* maps) {
+template <bool ByMap, bool Gather>
+__attribute__((always_inline)) inline void Step(const KernelTable& t, const Constants& q, Half& half, std::uint32_t* cells, std::uint32_t* tags) {
   __m256i oldLow = half.StateLow, oldHigh = half.StateHigh;
   half.StateLow = _mm256_add_epi64(MultiplyLow(oldLow, q.MultiplierLow, q.MultiplierHigh), half.IncrementLow);
   half.StateHigh = _mm256_add_epi64(MultiplyLow(oldHigh, q.MultiplierLow, q.MultiplierHigh), half.IncrementHigh);
@@ -66,7 +66,7 @@ __attribute__((always_inline)) inline void Step(const KernelTable& t, const Cons
                                 _mm256_and_ps(_mm256_cmp_ps(nx, q.Width, _CMP_LT_OQ), _mm256_cmp_ps(ny, q.Height, _CMP_LT_OQ)));
   __m256i cell = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(ny), q.Stride), _mm256_cvttps_epi32(nx));
   _mm256_store_si256(reinterpret_cast<__m256i*>(cells), _mm256_blendv_epi8(q.Spare, cell, _mm256_castps_si256(inside)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(maps), k);
+  if (ByMap) _mm256_store_si256(reinterpret_cast<__m256i*>(tags), _mm256_min_epu32(_mm256_add_epi32(k, q.One), q.LastTag));
 }
 
 Half LoadHalf(const OrbitState& o, int first) {
@@ -89,7 +89,7 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
                     _mm256_set1_epi64x(static_cast<long long>(PcgMultiplier >> 32)),
                     words(t.Threshold), words(t.Alias),
                     _mm256_set1_epi32(static_cast<int>(t.Stride)), _mm256_set1_epi32(static_cast<int>(t.Spare)),
-                    _mm256_set1_epi32(static_cast<int>(0x80000000u)),
+                    _mm256_set1_epi32(static_cast<int>(0x80000000u)), _mm256_set1_epi32(1), _mm256_set1_epi32(LastTag),
                     _mm256_loadu_ps(t.A), _mm256_loadu_ps(t.B), _mm256_loadu_ps(t.C),
                     _mm256_loadu_ps(t.D), _mm256_loadu_ps(t.E), _mm256_loadu_ps(t.F),
                     _mm256_setzero_ps(), _mm256_set1_ps(t.Width), _mm256_set1_ps(t.Height),
@@ -99,8 +99,8 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
   StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
     const int slot = Slot(round);
-    Step<Gather>(t, q, first, tally.Cell[slot], tally.Map[slot]);
-    Step<Gather>(t, q, second, tally.Cell[slot] + 8, tally.Map[slot] + 8);
+    Step<ByMap, Gather>(t, q, first, tally.Cell[slot], tally.Tag[slot]);
+    Step<ByMap, Gather>(t, q, second, tally.Cell[slot] + 8, tally.Tag[slot] + 8);
     FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, h, o, rounds);

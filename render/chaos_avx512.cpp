@@ -35,6 +35,7 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
   const __m512i threshold = _mm512_loadu_si512(t.Threshold), alias = _mm512_loadu_si512(t.Alias);
   const __m128i columnShift = _mm_cvtsi32_si128(32 - t.ColumnBits), lowShift = _mm_cvtsi32_si128(t.ColumnBits);
   const __m512 zero = _mm512_setzero_ps(), width = _mm512_set1_ps(t.Width), height = _mm512_set1_ps(t.Height);
+  const __m512i one = _mm512_set1_epi32(1), lastTag = _mm512_set1_epi32(LastTag);
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(t.Stride)), spare = _mm512_set1_epi32(static_cast<int>(t.Spare));
   Tally tally;
   StartTally(tally, h, o);
@@ -60,7 +61,7 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
     inside = _mm512_mask_cmp_ps_mask(inside, ny, height, _CMP_LT_OQ);
     __m512i cell = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(ny), stride), _mm512_cvttps_epi32(nx));
     _mm512_store_si512(tally.Cell[slot], _mm512_mask_blend_epi32(inside, spare, cell));
-    if (ByMap) _mm512_store_si512(tally.Map[slot], k);
+    if (ByMap) _mm512_store_si512(tally.Tag[slot], _mm512_min_epu32(_mm512_add_epi32(k, one), lastTag));
     FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, h, o, rounds);

@@ -1,11 +1,13 @@
 // The portable accumulation kernel, the reference for the others, and the choice of kernel by processor.
 #include "render/chaos_kernel.h"
 
+#include <algorithm>
+
 namespace {
 
-// One step of one lane: its draw picks a map, the map moves its point, and the point's cell and map are
-// returned (the spare cell when the point lies outside the picture).
-inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_t& cell, std::uint32_t& map) {
+// One step of one lane: its draw picks a map, the map moves its point, and the point's cell and the map's
+// tag are returned (the spare cell when the point lies outside the picture).
+inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_t& cell, std::uint32_t& tag) {
   const int bits = t.ColumnBits;
   std::uint32_t draw = NextDraw(o.State[lane], o.Increment[lane]);
   auto column = static_cast<std::uint32_t>(std::uint64_t{draw} >> (32 - bits));
@@ -18,7 +20,7 @@ inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_
   bool inside = nx >= 0.0f && ny >= 0.0f && nx < t.Width && ny < t.Height;
   cell = inside ? static_cast<std::uint32_t>(static_cast<int>(ny)) * t.Stride + static_cast<std::uint32_t>(static_cast<int>(nx))
                 : t.Spare;
-  map = k;
+  tag = std::min(k + 1, LastTag);
 }
 
 template <bool ByMap>
@@ -27,17 +29,17 @@ void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histo
   StartTally(tally, histogram, orbits);
   for (long long round = 0; round < rounds; ++round) {
     const int slot = Slot(round);
-    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[slot][lane], tally.Map[slot][lane]);
+    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[slot][lane], tally.Tag[slot][lane]);
     FetchAndCount<ByMap>(tally, slot);
   }
   EndTally(tally, histogram, orbits, rounds);
 }
 
-void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t map) {
+void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t tag) {
   if (byMap) {
-    CountVisit<true>(h.Cells, h.Wraps, h.WrapCount, cell, map);
+    CountVisit<true>(h.Cells, h.Wraps, h.WrapCount, cell, tag);
   } else {
-    CountVisit<false>(h.Cells, h.Wraps, h.WrapCount, cell, map);
+    CountVisit<false>(h.Cells, h.Wraps, h.WrapCount, cell, tag);
   }
 }
 
@@ -47,12 +49,12 @@ const ChaosKernels PortableKernels{"portable", 1 << 30, PlayPortable<false>, Pla
 
 void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes) {
   for (int r = 0; r < PendingRounds; ++r) {
-    for (int lane = 0; lane < OrbitLanes; ++lane) Count(histogram, byMap, orbits.Pending[r][lane], orbits.PendingMap[r][lane]);
+    for (int lane = 0; lane < OrbitLanes; ++lane) Count(histogram, byMap, orbits.Pending[r][lane], orbits.PendingTag[r][lane]);
   }
   for (int lane = 0; lane < lanes; ++lane) {
-    std::uint32_t cell, map;
-    StepLane(table, orbits, lane, cell, map);
-    Count(histogram, byMap, cell, map);
+    std::uint32_t cell, tag;
+    StepLane(table, orbits, lane, cell, tag);
+    Count(histogram, byMap, cell, tag);
   }
 }
 

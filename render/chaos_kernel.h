@@ -28,13 +28,13 @@ struct KernelTable {
 struct OrbitState {
   std::uint64_t State[OrbitLanes], Increment[OrbitLanes];  // each lane's pcg32
   float X[OrbitLanes], Y[OrbitLanes];                      // each lane's point, in pixel coordinates
-  // The cells each lane counts next, oldest first, and those points' maps: a count is added some rounds
+  // The cells each lane counts next, oldest first, and the tags of those points' maps: a count is added some rounds
   // late, so that the kernels can fetch the cell's line while the next rounds are computed.
-  std::uint32_t Pending[PendingRounds][OrbitLanes], PendingMap[PendingRounds][OrbitLanes];
+  std::uint32_t Pending[PendingRounds][OrbitLanes], PendingTag[PendingRounds][OrbitLanes];
 };
 
 // One thread's counts while it plays. A cell holds the visits modulo 256 (density: one byte) or, in maps
-// mode, also the last map that landed there plus one (two bytes: the map in the high byte, 0 before the
+// mode, also the tag of the last map that landed there (two bytes: the tag in the high byte, 0 before the
 // first visit). A cell whose count wraps to 0 is written to Wraps, so that the caller can add 256 for it.
 struct Histogram {
   void* Cells;
@@ -71,6 +71,10 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
 // After the last full round: steps the first `lanes` lanes once more and counts every pending cell.
 void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes);
 
+// The tag a cell keeps for map k: the map plus one, so that 0 means no visit; maps past the 254th share
+// the last tag.
+constexpr std::uint32_t LastTag = 255;
+
 // The pcg32 of stream `stream` seeded with `seed`, as the lanes hold it.
 void SeedLane(std::uint64_t seed, std::uint64_t stream, std::uint64_t& state, std::uint64_t& increment);
 constexpr std::uint64_t PcgMultiplier = 6364136223846793005ULL;
@@ -94,7 +98,7 @@ struct Tally {
   std::uint32_t* Wraps;
   std::size_t WrapCount;
   alignas(64) std::uint32_t Cell[PendingRounds + 1][OrbitLanes];
-  alignas(64) std::uint32_t Map[PendingRounds + 1][OrbitLanes];
+  alignas(64) std::uint32_t Tag[PendingRounds + 1][OrbitLanes];
 };
 
 static inline int Slot(long long round) { return static_cast<int>((round + PendingRounds) & PendingRounds); }
@@ -102,7 +106,7 @@ static inline int Slot(long long round) { return static_cast<int>((round + Pendi
 static inline void StartTally(Tally& tally, const Histogram& h, const OrbitState& o) {
   tally.Cells = h.Cells, tally.Wraps = h.Wraps, tally.WrapCount = h.WrapCount;
   for (int r = 0; r < PendingRounds; ++r) {
-    for (int lane = 0; lane < OrbitLanes; ++lane) tally.Cell[r][lane] = o.Pending[r][lane], tally.Map[r][lane] = o.PendingMap[r][lane];
+    for (int lane = 0; lane < OrbitLanes; ++lane) tally.Cell[r][lane] = o.Pending[r][lane], tally.Tag[r][lane] = o.PendingTag[r][lane];
   }
 }
 
@@ -111,19 +115,18 @@ static inline void EndTally(const Tally& tally, Histogram& h, OrbitState& o, lon
   h.WrapCount = tally.WrapCount;
   for (int r = 0; r < PendingRounds; ++r) {
     const int slot = static_cast<int>((rounds + r) & PendingRounds);
-    for (int lane = 0; lane < OrbitLanes; ++lane) o.Pending[r][lane] = tally.Cell[slot][lane], o.PendingMap[r][lane] = tally.Map[slot][lane];
+    for (int lane = 0; lane < OrbitLanes; ++lane) o.Pending[r][lane] = tally.Cell[slot][lane], o.PendingTag[r][lane] = tally.Tag[slot][lane];
   }
 }
 
-// Adds one visit of map `map` to a cell, noting the cell when its count wraps.
+// Adds one visit to a cell, noting the cell when its count wraps; in maps mode `tag` is the map plus one.
 template <bool ByMap>
-static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wrapCount, std::uint32_t cell, std::uint32_t map) {
+static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wrapCount, std::uint32_t cell, std::uint32_t tag) {
   std::uint32_t low;
   if (ByMap) {
     auto* cells = static_cast<std::uint16_t*>(base);
     low = (cells[cell] + 1u) & 0xFFu;
-    // Map numbers beyond 254 repeat: a palette has far fewer colours.
-    cells[cell] = static_cast<std::uint16_t>(((map % 255u + 1u) << 8) | low);
+    cells[cell] = static_cast<std::uint16_t>((tag << 8) | low);
   } else {
     auto* cells = static_cast<std::uint8_t*>(base);
     low = static_cast<std::uint8_t>(cells[cell] + 1u);
@@ -142,9 +145,9 @@ static inline void FetchAndCount(Tally& tally, int slot) {
     __builtin_prefetch(static_cast<const char*>(tally.Cells) + (ByMap ? 2 : 1) * std::size_t{fresh[lane]}, 1);
   }
   const std::uint32_t* pending = tally.Cell[(slot + 1) & PendingRounds];
-  const std::uint32_t* maps = tally.Map[(slot + 1) & PendingRounds];
+  const std::uint32_t* tags = tally.Tag[(slot + 1) & PendingRounds];
 #pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
-    CountVisit<ByMap>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], ByMap ? maps[lane] : 0);
+    CountVisit<ByMap>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], ByMap ? tags[lane] : 0);
   }
 }

@@ -66,7 +66,7 @@ struct PreparedTable {
 PreparedTable PrepareTable(const ChaosJob& job) {
   int bits = 0;
   while ((std::size_t{1} << bits) < job.Maps.size()) ++bits;
-  const std::size_t columns = std::size_t{1} << bits, entries = std::max<std::size_t>(columns, OrbitLanes);
+  const std::size_t columns = std::size_t{1} << bits, entries = std::max<std::size_t>(columns, HeldEntries);
   PreparedTable t{std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
                   std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
                   std::vector<std::uint32_t>(entries), std::vector<std::uint32_t>(entries), bits};

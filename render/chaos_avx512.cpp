@@ -5,14 +5,23 @@
 
 namespace {
 
-// An entry of a table: from a register when the table fits one, else gathered from memory.
+// A table of up to 32 entries held in two registers; a longer one is gathered from memory.
+struct Held {
+  __m512 Low, High;
+};
+struct HeldWords {
+  __m512i Low, High;
+};
+inline Held Hold(const float* table) { return {_mm512_loadu_ps(table), _mm512_loadu_ps(table + 16)}; }
+inline HeldWords Hold(const std::uint32_t* table) { return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 16)}; }
+
 template <bool Gather>
-inline __m512 Lookup(__m512i k, __m512 held, const float* table) {
-  return Gather ? _mm512_i32gather_ps(k, table, 4) : _mm512_permutexvar_ps(k, held);
+inline __m512 Lookup(__m512i k, const Held& held, const float* table) {
+  return Gather ? _mm512_i32gather_ps(k, table, 4) : _mm512_permutex2var_ps(held.Low, k, held.High);
 }
 template <bool Gather>
-inline __m512i Lookup(__m512i k, __m512i held, const std::uint32_t* table) {
-  return Gather ? _mm512_i32gather_epi32(k, table, 4) : _mm512_permutexvar_epi32(k, held);
+inline __m512i Lookup(__m512i k, const HeldWords& held, const std::uint32_t* table) {
+  return Gather ? _mm512_i32gather_epi32(k, table, 4) : _mm512_permutex2var_epi32(held.Low, k, held.High);
 }
 
 // The 32 bits pcg32 makes of each old state, eight lanes of 64 bits in, eight of 32 out.
@@ -30,9 +39,8 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
   __m512i stateLow = _mm512_loadu_si512(o.State), stateHigh = _mm512_loadu_si512(o.State + 8);
   const __m512i incrementLow = _mm512_loadu_si512(o.Increment), incrementHigh = _mm512_loadu_si512(o.Increment + 8);
   __m512 x = _mm512_loadu_ps(o.X), y = _mm512_loadu_ps(o.Y);
-  const __m512 a = _mm512_loadu_ps(t.A), b = _mm512_loadu_ps(t.B), c = _mm512_loadu_ps(t.C);
-  const __m512 d = _mm512_loadu_ps(t.D), e = _mm512_loadu_ps(t.E), f = _mm512_loadu_ps(t.F);
-  const __m512i threshold = _mm512_loadu_si512(t.Threshold), alias = _mm512_loadu_si512(t.Alias);
+  const Held a = Hold(t.A), b = Hold(t.B), c = Hold(t.C), d = Hold(t.D), e = Hold(t.E), f = Hold(t.F);
+  const HeldWords threshold = Hold(t.Threshold), alias = Hold(t.Alias);
   const __m128i columnShift = _mm_cvtsi32_si128(32 - t.ColumnBits), lowShift = _mm_cvtsi32_si128(t.ColumnBits);
   const __m512 zero = _mm512_setzero_ps(), width = _mm512_set1_ps(t.Width), height = _mm512_set1_ps(t.Height);
   const __m512i one = _mm512_set1_epi32(1), lastTag = _mm512_set1_epi32(LastTag);
@@ -73,5 +81,5 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
 
 }  // namespace
 
-const ChaosKernels Avx512Kernels{"avx512", 16, PlayAvx512<false, false>, PlayAvx512<true, false>,
+const ChaosKernels Avx512Kernels{"avx512", 32, PlayAvx512<false, false>, PlayAvx512<true, false>,
                                  PlayAvx512<false, true>, PlayAvx512<true, true>};

@@ -9,6 +9,8 @@
 // Every thread follows this many orbits side by side, each with its own pcg32 stream. The picture is
 // defined by these orbits, so every kernel gives the same counts.
 constexpr int OrbitLanes = 16;
+// Entries a kernel may load into registers from each array of the table, used or not.
+constexpr int HeldEntries = 32;
 // Rounds between computing a point's cell and counting it; one less than a power of two.
 constexpr int PendingRounds = 3;
 
@@ -18,7 +20,7 @@ struct KernelTable {
   const float *A, *B, *C, *D, *E, *F;  // map k in pixel coordinates: x' = A x + B y + E, y' = C x + D y + F
   const std::uint32_t* Threshold;      // the column keeps its own map when the draw's low bits are below this
   const std::uint32_t* Alias;
-  int ColumnBits;                      // every array holds at least max(16, 2^ColumnBits) entries
+  int ColumnBits;                      // every array holds at least max(HeldEntries, 2^ColumnBits) entries
   float Width, Height;                 // a point counts when 0 <= x < Width and 0 <= y < Height
   std::uint32_t Stride;                // cells a row
   std::uint32_t Spare;                 // the cell after the picture, for points outside it

@@ -16,11 +16,12 @@ namespace {
 // Three halvings toward the corners of a triangle in the unit square, weighted unevenly.
 const std::vector<AffineMap> Triangle{{0.5, 0, 0, 0.5, 0, 0, 0.2}, {0.5, 0, 0, 0.5, 0.5, 0, 0.3}, {0.5, 0, 0, 0.5, 0.25, 0.5, 0.5}};
 
-// Seventeen maps, more than any kernel holds in registers: each shrinks toward its own point of a circle.
-std::vector<AffineMap> ManyMaps() {
+// Maps that each shrink toward their own point of a circle: 17 take 32 columns, as many as a kernel holds
+// in registers at most, 40 take 64, which every kernel gathers.
+std::vector<AffineMap> ManyMaps(int count = 17) {
   std::vector<AffineMap> maps;
-  for (int i = 0; i < 17; ++i) {
-    double s = 0.3, angle = i * 6.283185307179586 / 17;
+  for (int i = 0; i < count; ++i) {
+    double s = 0.3, angle = i * 6.283185307179586 / count;
     maps.push_back({s, 0.1, -0.1, s, (1 - s) * std::cos(angle), (1 - s) * std::sin(angle), 1.0 + i % 3});
   }
   return maps;
@@ -63,7 +64,7 @@ TEST(ChaosKernels, LanesDrawPcg32Streams) {
 
 // The kernels do the same arithmetic in the same order, so their counts agree to the last visit: in both
 // modes, with threads, a point count that leaves a partial round, points outside a window that cuts the
-// attractor, and a table too wide for the registers.
+// attractor, and tables that fill the registers or need gathering.
 TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
   struct Case {
     std::string Name;
@@ -77,6 +78,7 @@ TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
       {"cut window", JobFor(Triangle, {0.2, 0.1, 0.6, 0.4}, 80, 60, 200003, 2, false)},
       {"many maps", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, true)},
       {"many maps density", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 1, false)},
+      {"gathered maps", JobFor(ManyMaps(40), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, true)},
   };
   const std::vector<ChaosKernels> kernels = AvailableChaosKernels();
   ASSERT_STREQ(kernels.front().Name, "portable");

@@ -124,18 +124,17 @@ static inline void EndTally(const Tally& tally, Histogram& h, OrbitState& o, lon
 // Adds one visit to a cell, noting the cell when its count wraps; in maps mode `tag` is the map plus one.
 template <bool ByMap>
 static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wrapCount, std::uint32_t cell, std::uint32_t tag) {
-  std::uint32_t low;
+  wraps[wrapCount] = cell;
   if (ByMap) {
     auto* cells = static_cast<std::uint16_t*>(base);
-    low = (cells[cell] + 1u) & 0xFFu;
+    std::uint32_t low = (cells[cell] + 1u) & 0xFFu;
     cells[cell] = static_cast<std::uint16_t>((tag << 8) | low);
+    wrapCount += low == 0;
   } else {
-    auto* cells = static_cast<std::uint8_t*>(base);
-    low = static_cast<std::uint8_t>(cells[cell] + 1u);
-    cells[cell] = static_cast<std::uint8_t>(low);
+    // An add to memory whose carry is the wrap.
+    std::uint8_t& count = static_cast<std::uint8_t*>(base)[cell];
+    wrapCount += __builtin_add_overflow(count, std::uint8_t{1}, &count);
   }
-  wraps[wrapCount] = cell;
-  wrapCount += low == 0;
 }
 
 // Once a round's new cells are in `slot`: fetches their lines, and counts the oldest pending ones meanwhile.

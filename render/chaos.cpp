@@ -1,4 +1,4 @@
-// The picture's chaos game: an alias table for the map choice, per-thread PCG streams and count buffers.
+// The picture's chaos game: the job prepared for the kernels, their threads, and the counts merged.
 #include "render/chaos.h"
 
 #include <algorithm>
@@ -252,11 +252,11 @@ bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
 }
 
 bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts) {
-  const PreparedTable prepared = PrepareTable(job);
-  const KernelTable table = ViewOf(prepared, job);
   const std::size_t pixels = static_cast<std::size_t>(job.Width) * job.Height;
   // The kernels address cells with 32 bits, the spare one included.
   if (pixels >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const PreparedTable prepared = PrepareTable(job);
+  const KernelTable table = ViewOf(prepared, job);
   const bool few = (std::size_t{1} << prepared.ColumnBits) <= static_cast<std::size_t>(kernels.MostColumns);
   const ChaosKernel play = job.ByMap ? (few ? kernels.Maps : kernels.ManyMaps) : (few ? kernels.Density : kernels.ManyDensity);
   // The shared totals, the spare cell after the picture included.

@@ -153,6 +153,7 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, 
   KernelTable empty = table;
   empty.Width = empty.Height = 0;
   play(empty, orbits, histogram, WarmupSteps);
+  AddWraps(histogram, totals, most);
   long long left = worker.Points / OrbitLanes;
   while (left > 0) {
     if (StopRequested.load(std::memory_order_relaxed)) {

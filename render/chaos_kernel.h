@@ -30,8 +30,8 @@ struct KernelTable {
 struct OrbitState {
   std::uint64_t State[OrbitLanes], Increment[OrbitLanes];  // each lane's pcg32
   float X[OrbitLanes], Y[OrbitLanes];                      // each lane's point, in pixel coordinates
-  // The cells each lane counts next, oldest first, and the tags of those points' maps: a count is added some rounds
-  // late, so that the kernels can fetch the cell's line while the next rounds are computed.
+  // The cells each lane counts next, oldest first, and the tags of those points' maps: a count is added
+  // some rounds late, so that the kernels can fetch the cell's line while the next rounds are computed.
   std::uint32_t Pending[PendingRounds][OrbitLanes], PendingTag[PendingRounds][OrbitLanes];
 };
 
@@ -40,12 +40,12 @@ struct OrbitState {
 // first visit). A cell whose count wraps to 0 is written to Wraps, so that the caller can add 256 for it.
 struct Histogram {
   void* Cells;
-  std::uint32_t* Wraps;  // room for one more entry than the points of the call
+  std::uint32_t* Wraps;  // room for one more entry than the counts of the call (emptied between calls)
   std::size_t WrapCount;
 };
 
-// Plays `rounds` rounds of every lane into the histogram, counting the pending cells and leaving the
-// last round's cells pending.
+// Plays `rounds` rounds of every lane into the histogram: a round counts the oldest pending cell of each
+// lane, and the cells of the last PendingRounds rounds stay pending.
 using ChaosKernel = void (*)(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds);
 
 struct ChaosKernels {

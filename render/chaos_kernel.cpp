@@ -67,7 +67,7 @@ std::vector<ChaosKernels> AvailableChaosKernels() {
   std::vector<ChaosKernels> kernels{PortableKernels};
 #if BOXSHAPE_X86_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) kernels.push_back(Avx2Kernels);
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(Avx2Kernels);
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) kernels.push_back(Avx512Kernels);
 #endif
   return kernels;

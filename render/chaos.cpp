@@ -258,14 +258,15 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   if (pixels >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   const PreparedTable prepared = PrepareTable(job);
   const KernelTable table = ViewOf(prepared, job);
-  const bool few = (std::size_t{1} << prepared.ColumnBits) <= static_cast<std::size_t>(kernels.MostColumns);
-  const ChaosKernel play = job.ByMap ? (few ? kernels.Maps : kernels.ManyMaps) : (few ? kernels.Density : kernels.ManyDensity);
+  const std::size_t cellBytes = job.ByMap ? 2 : 1;
+  const bool gathered = (std::size_t{1} << prepared.ColumnBits) > static_cast<std::size_t>(kernels.MostColumns);
+  const ChaosKernel play = kernels.Play[job.ByMap][gathered][(pixels + 1) * cellBytes > FetchAheadBytes];
   // The shared totals, the spare cell after the picture included.
   std::vector<std::uint32_t> totals(pixels + 1, 0);
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < job.Threads; ++t) {
     workers.push_back(std::make_unique<Worker>());
-    workers.back()->Cells = std::make_unique<CellBuffer>((pixels + 1) * (job.ByMap ? 2 : 1));
+    workers.back()->Cells = std::make_unique<CellBuffer>((pixels + 1) * cellBytes);
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
   }
   std::vector<std::thread> threads;

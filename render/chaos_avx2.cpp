@@ -82,7 +82,7 @@ void StoreHalf(const Half& half, OrbitState& o, int first) {
   _mm256_storeu_ps(o.Y + first, half.Y);
 }
 
-template <bool ByMap, bool Gather>
+template <bool ByMap, bool Gather, bool Fetch>
 void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long rounds) {
   auto words = [](const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   const Constants q{_mm256_set1_epi64x(static_cast<long long>(PcgMultiplier & 0xFFFFFFFFu)),
@@ -101,7 +101,7 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
     const int slot = Slot(round);
     Step<ByMap, Gather>(t, q, first, tally.Cell[slot], tally.Tag[slot]);
     Step<ByMap, Gather>(t, q, second, tally.Cell[slot] + 8, tally.Tag[slot] + 8);
-    FetchAndCount<ByMap>(tally, slot);
+    FetchAndCount<ByMap, Fetch>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   StoreHalf(first, o, 0);
@@ -110,5 +110,6 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
 
 }  // namespace
 
-const ChaosKernels Avx2Kernels{"avx2", 8, PlayAvx2<false, false>, PlayAvx2<true, false>,
-                               PlayAvx2<false, true>, PlayAvx2<true, true>};
+const ChaosKernels Avx2Kernels{"avx2", 8,
+                                 {{{PlayAvx2<false, false, false>, PlayAvx2<false, false, true>}, {PlayAvx2<false, true, false>, PlayAvx2<false, true, true>}},
+                                  {{PlayAvx2<true, false, false>, PlayAvx2<true, false, true>}, {PlayAvx2<true, true, false>, PlayAvx2<true, true, true>}}}};

@@ -33,7 +33,7 @@ inline __m512i Join(__m256i low, __m256i high) { return _mm512_inserti64x4(_mm51
 
 // The portable kernel's arithmetic, operation for operation (no fused multiply-add), so that the counts
 // come out the same.
-template <bool ByMap, bool Gather>
+template <bool ByMap, bool Gather, bool Fetch>
 void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rounds) {
   const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(PcgMultiplier));
   __m512i stateLow = _mm512_loadu_si512(o.State), stateHigh = _mm512_loadu_si512(o.State + 8);
@@ -70,7 +70,7 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
     __m512i cell = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(ny), stride), _mm512_cvttps_epi32(nx));
     _mm512_store_si512(tally.Cell[slot], _mm512_mask_blend_epi32(inside, spare, cell));
     if (ByMap) _mm512_store_si512(tally.Tag[slot], _mm512_min_epu32(_mm512_add_epi32(k, one), lastTag));
-    FetchAndCount<ByMap>(tally, slot);
+    FetchAndCount<ByMap, Fetch>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   _mm512_storeu_si512(o.State, stateLow);
@@ -81,5 +81,6 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
 
 }  // namespace
 
-const ChaosKernels Avx512Kernels{"avx512", 32, PlayAvx512<false, false>, PlayAvx512<true, false>,
-                                 PlayAvx512<false, true>, PlayAvx512<true, true>};
+const ChaosKernels Avx512Kernels{"avx512", 32,
+                                 {{{PlayAvx512<false, false, false>, PlayAvx512<false, false, true>}, {PlayAvx512<false, true, false>, PlayAvx512<false, true, true>}},
+                                  {{PlayAvx512<true, false, false>, PlayAvx512<true, false, true>}, {PlayAvx512<true, true, false>, PlayAvx512<true, true, true>}}}};

@@ -23,14 +23,14 @@ inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_
   tag = std::min(k + 1, LastTag);
 }
 
-template <bool ByMap>
+template <bool ByMap, bool Fetch>
 void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds) {
   Tally tally;
   StartTally(tally, histogram, orbits);
   for (long long round = 0; round < rounds; ++round) {
     const int slot = Slot(round);
     for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[slot][lane], tally.Tag[slot][lane]);
-    FetchAndCount<ByMap>(tally, slot);
+    FetchAndCount<ByMap, Fetch>(tally, slot);
   }
   EndTally(tally, histogram, orbits, rounds);
 }
@@ -45,7 +45,9 @@ void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t tag) {
 
 }  // namespace
 
-const ChaosKernels PortableKernels{"portable", 1 << 30, PlayPortable<false>, PlayPortable<true>, PlayPortable<false>, PlayPortable<true>};
+const ChaosKernels PortableKernels{"portable", 1 << 30,
+                                   {{{PlayPortable<false, false>, PlayPortable<false, true>}, {PlayPortable<false, false>, PlayPortable<false, true>}},
+                                    {{PlayPortable<true, false>, PlayPortable<true, true>}, {PlayPortable<true, false>, PlayPortable<true, true>}}}};
 
 void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes) {
   for (int r = 0; r < PendingRounds; ++r) {

@@ -50,10 +50,13 @@ using ChaosKernel = void (*)(const KernelTable& table, OrbitState& orbits, Histo
 
 struct ChaosKernels {
   const char* Name;
-  int MostColumns;                  // Density and Maps take tables of up to this many columns
-  ChaosKernel Density, Maps;
-  ChaosKernel ManyDensity, ManyMaps;  // for any number of columns
+  int MostColumns;  // tables of more columns than this take the kernels that gather
+  // [maps mode][columns gathered][cells fetched ahead]: fetching pays only when the cells are far
+  // beyond the caches, and costs a tenth when they are not.
+  ChaosKernel Play[2][2][2];
 };
+// Cells of one thread beyond which the kernels fetch each cell's line ahead of its count.
+constexpr std::size_t FetchAheadBytes = std::size_t{16} << 20;
 
 // The portable kernels and the variants for x86-64 vector units, each in its own file built for them.
 extern const ChaosKernels PortableKernels;
@@ -138,11 +141,11 @@ static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wra
 }
 
 // Once a round's new cells are in `slot`: fetches their lines, and counts the oldest pending ones meanwhile.
-template <bool ByMap>
+template <bool ByMap, bool Fetch>
 static inline void FetchAndCount(Tally& tally, int slot) {
   const std::uint32_t* fresh = tally.Cell[slot];
 #pragma GCC unroll 16
-  for (int lane = 0; lane < OrbitLanes; ++lane) {
+  for (int lane = 0; lane < OrbitLanes && Fetch; ++lane) {
     __builtin_prefetch(static_cast<const char*>(tally.Cells) + (ByMap ? 2 : 1) * std::size_t{fresh[lane]}, 1);
   }
   const std::uint32_t* pending = tally.Cell[(slot + 1) & PendingRounds];

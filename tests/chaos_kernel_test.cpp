@@ -64,7 +64,7 @@ TEST(ChaosKernels, LanesDrawPcg32Streams) {
 
 // The kernels do the same arithmetic in the same order, so their counts agree to the last visit: in both
 // modes, with threads, a point count that leaves a partial round, points outside a window that cuts the
-// attractor, and tables that fill the registers or need gathering.
+// attractor, tables that fill the registers or need gathering, and pictures whose cells are fetched ahead.
 TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
   struct Case {
     std::string Name;
@@ -79,6 +79,8 @@ TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
       {"many maps", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, true)},
       {"many maps density", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 1, false)},
       {"gathered maps", JobFor(ManyMaps(40), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, true)},
+      {"cells fetched ahead", JobFor(Triangle, unit, 4200, 4200, 200003, 1, false)},
+      {"maps fetched ahead", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 3000, 3000, 200003, 2, true)},
   };
   const std::vector<ChaosKernels> kernels = AvailableChaosKernels();
   ASSERT_STREQ(kernels.front().Name, "portable");

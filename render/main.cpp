@@ -23,18 +23,17 @@
 #include "render/info.h"
 #include "render/interchange.h"
 #include "render/map_system.h"
+#include "render/message.h"
 #include "render/picture.h"
+#include "render/settings.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
 namespace {
 
-constexpr int MaxSide = 16384;
 constexpr int LikeEditorWidth = 640;
 constexpr int LikeEditorHeight = 200;
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
-const char* const SettingsKey = "boxshape-render settings";
-const char* const InputKey = "boxshape-render input";
 
 struct Options {
   std::string Input;
@@ -325,22 +324,40 @@ int RunRender(const MapSystem& system, const Options& o, int width, int height, 
   return 0;
 }
 
-// With --from-png: the stored settings that the command line does not give again, as arguments.
-std::vector<std::string> StoredArguments(const std::string& settings, const CLI::App& given) {
+// With --from-png: the stored settings that the command line does not give again, as arguments. A value
+// is joined to its option, so that it is never read as an option itself.
+std::vector<std::string> StoredArguments(const StoredSettings& stored, const CLI::App& given) {
   std::vector<std::string> arguments;
-  std::istringstream lines(settings);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t space = line.find(' ');
-    std::string option = line.substr(0, space);
-    if (option.rfind("--", 0) != 0 || !given.get_option_no_throw(option)) continue;
+  for (const auto& setting : stored.Settings) {
+    const std::string& option = setting.first;
     bool overridden = given.count(option) > 0 || (option == "--points" && given.count("--density") > 0) ||
                       (option == "--density" && given.count("--points") > 0);
-    if (overridden) continue;
-    arguments.push_back(option);
-    if (space != std::string::npos) arguments.push_back(line.substr(space + 1));
+    if (!overridden) arguments.push_back(setting.second.empty() ? option : option + "=" + setting.second);
   }
   return arguments;
+}
+
+// The picture's settings and input for --from-png; stored lines that are not rendering settings are
+// passed over with one warning.
+StoredSettings ReadPictureSettings(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) Fail(FailureStatus, path + ": " + std::strerror(errno));
+  StoredSettings stored;
+  std::string error = ReadStoredSettings(file, stored);
+  std::fclose(file);
+  if (!error.empty()) Fail(FailureStatus, path + ": " + error);
+  if (!stored.HasSettings) Fail(FailureStatus, path + ": carries no settings of boxshape-render" + stored.Warning);
+  if (!stored.HasInput) {
+    Fail(FailureStatus, path + ": carries the settings of boxshape-render but not its input (an input larger than " +
+                            std::to_string(MaxStoredText >> 20) + " MiB is not stored)" + stored.Warning);
+  }
+  if (!stored.Ignored.empty()) {
+    std::fprintf(stderr, "boxshape-render: warning: %s: %zu stored line%s ignored, the first \"%s\": a picture gives only "
+                         "rendering settings, never the output or what to do\n",
+                 path.c_str(), stored.Ignored.size(), stored.Ignored.size() == 1 ? "" : "s",
+                 Printable(stored.Ignored.front()).c_str());
+  }
+  return stored;
 }
 
 }  // namespace
@@ -359,18 +376,10 @@ int main(int argc, char** argv) {
   std::string origin = o.Input == "-" ? "standard input" : o.Input;
   if (!o.FromPng.empty()) {
     if (!o.Input.empty()) Fail(UsageStatus, "--from-png takes its input from the picture: give no INPUT");
-    TextChunks stored;
-    std::string error = ReadPngText(o.FromPng, stored);
-    if (!error.empty()) Fail(FailureStatus, o.FromPng + ": " + error);
-    std::string settings;
-    bool found = false;
-    for (const auto& chunk : stored) {
-      if (chunk.first == SettingsKey) settings = chunk.second;
-      if (chunk.first == InputKey) inputText = chunk.second, found = true;
-    }
-    if (!found) Fail(FailureStatus, o.FromPng + ": carries no settings of boxshape-render");
+    const StoredSettings stored = ReadPictureSettings(o.FromPng);
+    inputText = stored.Input;
     std::vector<std::string> words{argv[0]};
-    for (const std::string& word : StoredArguments(settings, *app)) words.push_back(word);
+    for (const std::string& word : StoredArguments(stored, *app)) words.push_back(word);
     for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
@@ -393,8 +402,8 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (o.LikeEditor) {
     width = LikeEditorWidth, height = LikeEditorHeight;
-  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
-    Fail(UsageStatus, "--size " + o.Size + ": give WxH with each side from 1 to " + std::to_string(MaxSide));
+  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide) {
+    Fail(UsageStatus, "--size " + o.Size + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
   }
   bool pointsGiven = app->count("--points") > 0;
   if (pointsGiven && o.Points < 1) Fail(UsageStatus, "--points must be at least 1");
@@ -409,7 +418,14 @@ int main(int argc, char** argv) {
   if (o.Convert) return RunConvert(system, o);
 
   std::signal(SIGINT, OnInterrupt);
-  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
+  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}};
+  // A picture carries only as much input as --from-png reads back.
+  if (inputText.size() <= MaxStoredText) {
+    text.emplace_back(InputKey, inputText);
+  } else {
+    std::fprintf(stderr, "boxshape-render: warning: the input is larger than %zu MiB: the picture carries its settings "
+                         "but not its input, so --from-png cannot render it again\n", MaxStoredText >> 20);
+  }
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
   return RunRender(system, o, width, height, points, text);
 }

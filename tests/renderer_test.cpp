@@ -100,6 +100,41 @@ Picture ReadPicture(const std::string& path) {
 
 std::string ExamplePath(const std::string& name) { return std::string(BOXSHAPE_EXAMPLES) + "/" + name; }
 
+// A 1 x 1 grey PNG carrying the given zTXt chunks, as a hostile or foreign program could write it.
+std::string PngWithText(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), size);
+  }, nullptr);
+  png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_text> entries(chunks.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    entries[i].compression = PNG_TEXT_COMPRESSION_zTXt;
+    entries[i].key = const_cast<char*>(chunks[i].first.c_str());
+    entries[i].text = const_cast<char*>(chunks[i].second.c_str());
+    entries[i].text_length = chunks[i].second.size();
+  }
+  png_set_text(png, info, entries.data(), static_cast<int>(entries.size()));
+  png_write_info(png, info);
+  png_byte pixel = 0;
+  png_write_row(png, &pixel);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// The same bytes with a chunk header that declares `length` bytes put in after the IHDR chunk.
+std::string WithChunkHeader(const std::string& png, const char* type, std::uint32_t length) {
+  std::string header{static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+                     static_cast<char>(length)};
+  return png.substr(0, 33) + header + type + png.substr(33);
+}
+
+const std::string SierpinskiSettings = "--size 8x8\n--mode dots\n--points 500\n";
+
 // ---- Reading, in this process ----
 
 TEST(RenderInput, ReadsBothForms) {
@@ -407,6 +442,68 @@ TEST(RenderProgram, CtrlCStopsAndLeavesNoFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.box"});
+}
+
+// A picture is someone else's file: it may say how to render, never where to write or what else to do.
+TEST(RenderProgram, PictureGivesOnlyRenderingSettings) {
+  Folder folder;
+  folder.Put("victim.txt", "keep me");
+  folder.Put("hostile.png", PngWithText({{"boxshape-render settings", "--output victim.txt\n--info\n" + SierpinskiSettings},
+                                         {"boxshape-render input", SierpinskiFile}}));
+  folder.Put("named.png", PngWithText({{"boxshape-render settings", "--name --output=victim.txt\n"},
+                                       {"boxshape-render input", TwoSets}}));
+  Outcome outcome = Render(folder, "--from-png hostile.png");
+  EXPECT_EQ(outcome.Status, 2);
+  EXPECT_EQ(outcome.Err, "boxshape-render: warning: hostile.png: 2 stored lines ignored, the first \"--output victim.txt\": "
+                         "a picture gives only rendering settings, never the output or what to do\n"
+                         "boxshape-render: no output file: give -o OUTPUT\n");
+  EXPECT_EQ(folder.Get("victim.txt"), "keep me");
+  // The stored set name is a name, never an option.
+  outcome = Render(folder, "--from-png named.png -o out.png");
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_EQ(outcome.Err, "boxshape-render: named.png: no set named \"--output=victim.txt\"\n");
+  EXPECT_EQ(folder.Get("victim.txt"), "keep me");
+  EXPECT_FALSE(folder.Has("out.png"));
+}
+
+// Pictures that would take gigabytes to read: text chunks that unpack to much, many of them, one that
+// declares 2 GB. Each is refused or passed over with one line; only our own chunks count.
+TEST(RenderProgram, PictureTextIsReadWithinBounds) {
+  const std::string settings = SierpinskiSettings;
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 20; ++i) many.emplace_back("comment " + std::to_string(i), std::string(1 << 16, 'x'));
+  std::vector<std::pair<std::string, std::string>> manyThenOurs = many;
+  manyThenOurs.emplace_back("boxshape-render settings", settings);
+  manyThenOurs.emplace_back("boxshape-render input", SierpinskiFile);
+  const std::string ours = PngWithText({{"boxshape-render settings", settings}, {"boxshape-render input", SierpinskiFile}});
+  struct Case {
+    std::string Name, Bytes;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"ours.png", ours, 0, ""},
+      {"foreign.png", PngWithText({{"comment", std::string(100, 'y')}, {"boxshape-render settings", settings},
+                                   {"boxshape-render input", SierpinskiFile}}), 0, ""},
+      {"big.png", PngWithText({{"boxshape-render settings", settings}, {"boxshape-render input", std::string(2 << 20, ' ')}}), 1,
+       "boxshape-render: big.png: cannot be read (libpng: zTXt: truncated)\n"},
+      {"many.png", PngWithText(manyThenOurs), 1, "boxshape-render: many.png: cannot be read (libpng: zTXt: no space in chunk cache)\n"},
+      {"declared.png", WithChunkHeader(ours, "zTXt", 0x7FFFFFF0u), 1,
+       "boxshape-render: declared.png: cannot be read (libpng: zTXt: chunk data is too large)\n"},
+      {"unknown.png", WithChunkHeader(ours, "quAK", 0x7FFFFFF0u), 1,
+       "boxshape-render: unknown.png: cannot be read (libpng: quAK: chunk data is too large)\n"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put(c.Name, c.Bytes);
+    Outcome outcome = Render(folder, "--from-png " + c.Name + " -o out.png");
+    EXPECT_EQ(outcome.Status, c.Status) << c.Name;
+    EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), c.Status == 0 ? 0 : 1) << c.Name << ": " << outcome.Err;
+    if (!c.Message.empty()) {
+      EXPECT_EQ(outcome.Err, c.Message) << c.Name;
+    }
+    EXPECT_EQ(folder.Has("out.png"), c.Status == 0) << c.Name;
+  }
 }
 
 // ---- The examples ----

@@ -1,8 +1,9 @@
 // boxshape-render's chaos game in points a second, density mode at 1920 x 1080, beside a plain loop that
-// does the same work with a sequential map search, in the same process.
+// does the same work with a sequential map search, in the same process; and its window-fitting pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -85,7 +86,18 @@ void PlainLoop(benchmark::State& state, const char* example) {
   state.SetItemsProcessed(state.iterations() * job.Points);
 }
 
+// The window-fitting pass over a set of many small maps, equally likely.
+void FitManyMaps(benchmark::State& state) {
+  std::vector<AffineMap> maps;
+  pcg32 random(1, 1);
+  for (int i = 0; i < state.range(0); ++i) maps.push_back({0.001, 0, 0, 0.001, std::ldexp(random(), -32), std::ldexp(random(), -32), 1});
+  const std::vector<double> probabilities(maps.size(), 1.0 / maps.size());
+  for (auto _ : state) benchmark::DoNotOptimize(OrbitBounds(maps, probabilities, 1));
+}
+
 const int AllThreads = std::max(1, int(std::thread::hardware_concurrency()));
+
+BENCHMARK(FitManyMaps)->Arg(20)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(PlainLoop, sierpinski, "sierpinski.box")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Renderer, sierpinski_1_thread, "sierpinski.box", 1)->Unit(benchmark::kMillisecond)->UseRealTime();

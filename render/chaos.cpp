@@ -22,6 +22,10 @@ constexpr long long BoundsPoints = 1 << 18;
 constexpr long long BlockPoints = 1 << 20;
 // Beyond this the orbit is taken to run off to infinity.
 constexpr double Divergent = 1e12;
+// An orbit that reaches this many times farther in the second half of the fitting run than in the first
+// keeps growing: it runs off to infinity, if slowly.
+constexpr double Growing = 2;
+constexpr long long StopPollPoints = 1 << 14;
 
 // One map in pixel coordinates, with its column of the alias table: the hot loop reads nothing else.
 struct Entry {
@@ -97,17 +101,22 @@ inline void Count(std::uint32_t& count, std::uint32_t map, bool byMap) {
   }
 }
 
-// One point of one orbit. One draw splits into a column (high word of draw x n) and a threshold test (low
-// word), and the map is picked by masking, with no branch. The point's count is added one round later,
+// The map of one draw: the draw splits into a column (high word of draw x n) and a threshold test (low
+// word), and the map is picked by masking, with no branch.
+inline std::uint32_t PickMap(const Entry* table, std::uint32_t mapCount, std::uint32_t draw) {
+  std::uint64_t scaled = static_cast<std::uint64_t>(draw) * mapCount;
+  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
+  const Entry& drawn = table[column];
+  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < drawn.Threshold);
+  return drawn.Alias ^ ((column ^ drawn.Alias) & keep);
+}
+
+// One point of one orbit, its map picked from the alias table. The point's count is added one round later,
 // once its address has been fetched; a point outside the picture counts in the spare slot at the end.
 template <bool ByMap>
 inline void Step(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
                  std::size_t spare, std::uint32_t* counts, pcg32& random, Orbits& o, int lane) {
-  std::uint64_t scaled = static_cast<std::uint64_t>(random()) * mapCount;
-  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
-  const Entry& drawn = table[column];
-  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < drawn.Threshold);
-  std::uint32_t k = drawn.Alias ^ ((column ^ drawn.Alias) & keep);
+  std::uint32_t k = PickMap(table, mapCount, random());
   const Entry& m = table[k];
   float x = o.X[lane], y = o.Y[lane];
   float nx = m.A * x + m.B * y + m.E;
@@ -218,17 +227,16 @@ void DrawProgressBar(long long done, long long total, double seconds) {
 
 Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                    std::uint64_t seed) {
-  std::vector<double> reached;
-  double sum = 0;
-  for (double p : probabilities) reached.push_back(sum += p);
+  std::vector<Entry> table(maps.size(), Entry{});
+  FillAliasTable(probabilities, table);
+  const auto mapCount = static_cast<std::uint32_t>(table.size());
   pcg32 random(seed, 0x626f756e6473ULL);
   double x = 0, y = 0;
   Bounds bounds{0, 0, 0, 0, true};
+  double reach[2] = {0, 0};  // farthest from (0, 0) in the first and the second half
   for (long long i = 0; i < WarmupSteps + BoundsPoints; ++i) {
-    double r = std::ldexp(static_cast<double>(random()), -32) * sum;
-    std::size_t k = 0;
-    while (k + 1 < maps.size() && reached[k] <= r) ++k;
-    const AffineMap& m = maps[k];
+    if (i % StopPollPoints == 0 && StopRequested.load(std::memory_order_relaxed)) return {0, 0, 0, 0, false};
+    const AffineMap& m = maps[PickMap(table.data(), mapCount, random())];
     double nx = m.A * x + m.B * y + m.E;
     double ny = m.C * x + m.D * y + m.F;
     x = nx;
@@ -238,8 +246,11 @@ Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>
     if (i >= WarmupSteps) {
       bounds.XMin = std::min(bounds.XMin, x), bounds.XMax = std::max(bounds.XMax, x);
       bounds.YMin = std::min(bounds.YMin, y), bounds.YMax = std::max(bounds.YMax, y);
+      double& farthest = reach[i >= WarmupSteps + BoundsPoints / 2];
+      farthest = std::max({farthest, std::fabs(x), std::fabs(y)});
     }
   }
+  if (reach[1] > Growing * reach[0]) return {0, 0, 0, 0, false};
   return bounds;
 }
 

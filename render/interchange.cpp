@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/message.h"
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 namespace {
@@ -25,6 +27,9 @@ Position PositionOf(const std::string& text, std::size_t offset) {
   }
   return at;
 }
+
+// A word or a set name of the input, as messages show it.
+std::string Quoted(const std::string& word) { return "\"" + Printable(word) + "\""; }
 
 [[noreturn]] void FailAt(const std::string& origin, const std::string& text, std::size_t offset,
                          const std::string& message) {
@@ -83,20 +88,20 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
     std::size_t open = at++;
     for (;;) {
       at = SkipBlank(text, at);
-      if (at >= text.size()) FailAt(origin, text, open, "set \"" + block.Name + "\" has no closing \"}\"");
+      if (at >= text.size()) FailAt(origin, text, open, "set " + Quoted(block.Name) + " has no closing \"}\"");
       if (text[at] == '}') break;
       std::size_t end = at;
       while (end < text.size() && !IsSpace(text[end]) && text[end] != '}' && text[end] != ';' && text[end] != '{') ++end;
       std::string word = text.substr(at, end - at);
       char* stop = nullptr;
       double value = word.empty() ? 0 : std::strtod(word.c_str(), &stop);
-      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, "\"" + (word.empty() ? text.substr(at, 1) : word) + "\" is not a number");
-      if (!std::isfinite(value)) FailAt(origin, text, at, "\"" + word + "\" is out of range");
+      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, Quoted(word.empty() ? text.substr(at, 1) : word) + " is not a number");
+      if (!std::isfinite(value)) FailAt(origin, text, at, Quoted(word) + " is out of range");
       block.Numbers.push_back(value);
       at = end;
     }
     if (block.Numbers.size() % 7 != 0) {
-      FailAt(origin, text, at, "set \"" + block.Name + "\" holds " + std::to_string(block.Numbers.size()) +
+      FailAt(origin, text, at, "set " + Quoted(block.Name) + " holds " + std::to_string(block.Numbers.size()) +
                                    " numbers; each map takes seven: a b c d e f p");
     }
     blocks.push_back(block);
@@ -134,17 +139,21 @@ MapSystem ReadInterchange(const std::string& text, const std::string& origin, co
       break;
     }
   }
-  if (!chosen) throw InputError{origin + ": no set named \"" + name + "\""};
+  if (!chosen) throw InputError{origin + ": no set named " + Quoted(name)};
   MapSystem system{chosen->Name, InputForm::Interchange, {}};
   const std::vector<double>& n = chosen->Numbers;
   double total = 0;
   for (std::size_t i = 0; i + 7 <= n.size(); i += 7) {
-    if (n[i + 6] < 0) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" has a negative probability");
+    if (n[i + 6] < 0) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " has a negative probability");
     system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], n[i + 6]});
     total += n[i + 6];
   }
-  if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" holds no maps");
-  if (!(total > 0)) FailAt(origin, text, chosen->NameAt, "the probabilities of set \"" + chosen->Name + "\" add up to 0");
+  if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " holds no maps");
+  if (!(total > 0)) FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to 0");
+  // Beyond the largest number every share would come out 0.
+  if (!std::isfinite(total)) {
+    FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to more than 1e308");
+  }
   return system;
 }
 

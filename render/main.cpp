@@ -32,6 +32,8 @@
 namespace {
 
 constexpr int LikeEditorWidth = 640;
+constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets may be larger than the editor's 1 MiB
+constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
 constexpr int LikeEditorHeight = 200;
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
 
@@ -47,6 +49,7 @@ struct Options {
   int Supersample = 1;
   bool Invert = false;
   std::string Palette = PaletteNames().front();
+  std::string SeedText = "1";
   std::uint64_t Seed = 1;
   int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string Name;
@@ -104,7 +107,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--supersample", o.Supersample, "render K x K larger and average down")->check(CLI::Range(1, 8))->capture_default_str();
   app.add_flag("--invert", o.Invert, "dark on light");
   app.add_option("--palette", o.Palette, "colours of the maps mode")->check(CLI::IsMember(PaletteNames()))->capture_default_str();
-  app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
+  app.add_option("--seed", o.SeedText, "seed of the random streams, 0 to 2^64 - 1")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first)");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
@@ -156,25 +159,29 @@ std::string SettingsText(const std::vector<std::pair<std::string, std::string>>&
   return text;
 }
 
+// Reads at most MaxInput bytes and one more, which tells that the input is too large.
+bool ReadAtMost(std::istream& in, std::string& text) {
+  char block[1 << 16];
+  while (text.size() <= MaxInput && in.read(block, sizeof block).gcount() > 0) text.append(block, in.gcount());
+  return !in.bad();
+}
+
 bool ReadFile(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    return !std::cin.bad();
-  }
+  if (path == "-") return ReadAtMost(std::cin, text);
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     errno = EISDIR;
     return false;
   }
   std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
+  return file && ReadAtMost(file, text);
 }
 
 std::string InputText(const std::string& path) {
   std::string text;
-  if (!ReadFile(path, text)) Fail(FailureStatus, (path == "-" ? "standard input" : path) + ": " + std::strerror(errno));
+  const std::string name = path == "-" ? "standard input" : path;
+  if (!ReadFile(path, text)) Fail(FailureStatus, name + ": " + std::strerror(errno));
+  if (text.size() > MaxInput) Fail(FailureStatus, name + ": larger than " + std::to_string(MaxInput >> 20) + " MiB, the most an input may be");
   return text;
 }
 
@@ -211,9 +218,22 @@ void CommitPending() {
   Pending = PendingOutput{};
 }
 
+// A whole number of decimal digits alone, no sign, at most `most`: a number past it never wraps round.
+bool ParseWhole(const std::string& text, unsigned long long most, unsigned long long& value) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0 && value <= most;
+}
+
 bool ParseSize(const std::string& text, int& width, int& height) {
-  char x = 0, extra = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X');
+  std::size_t x = text.find_first_of("xX");
+  unsigned long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), MaxPictureSide, w) || !ParseWhole(text.substr(x + 1), MaxPictureSide, h)) {
+    return false;
+  }
+  width = static_cast<int>(w), height = static_cast<int>(h);
+  return true;
 }
 
 Window ParseWindow(const std::string& text) {
@@ -221,7 +241,7 @@ Window ParseWindow(const std::string& text) {
   char extra = 0;
   if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &w.X1, &w.Y1, &w.X2, &w.Y2, &extra) != 4 ||
       !std::isfinite(w.X1 + w.Y1 + w.X2 + w.Y2) || w.X1 == w.X2 || w.Y1 == w.Y2) {
-    Fail(UsageStatus, "--window " + text + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
+    Fail(UsageStatus, "--window " + Printable(text) + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
   }
   return {std::min(w.X1, w.X2), std::min(w.Y1, w.Y2), std::max(w.X1, w.X2), std::max(w.Y1, w.Y2)};
 }
@@ -278,8 +298,17 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   StartUp();
   if (o.Wide) ToggleZoom();
   if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
-  PlotAttractorPoints(points);
-  if (StopRequested.load()) Interrupted();
+  // The editor's plot runs to its last point: on a thread of its own, so that Ctrl-C ends the program at once.
+  std::atomic<bool> plotted{false};
+  std::thread plot([&] {
+    PlotAttractorPoints(points);
+    plotted.store(true);
+  });
+  while (!plotted.load()) {
+    if (StopRequested.load()) Interrupted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  plot.join();
   std::string error = WriteBitsPng(Pending.File, Screen.Pixels, LikeEditorWidth, LikeEditorHeight, o.Invert, text);
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
@@ -293,6 +322,7 @@ int RunRender(const MapSystem& system, const Options& o, int width, int height, 
     job.View = ParseWindow(o.WindowText);
   } else {
     Bounds bounds = OrbitBounds(job.Maps, job.Probabilities, o.Seed);
+    if (StopRequested.load()) Interrupted();
     if (!bounds.Finite) {
       Fail(FailureStatus, "the set is not contractive: its orbit runs off to infinity, so no window can be fitted; "
                           "give one with --window");
@@ -360,17 +390,24 @@ StoredSettings ReadPictureSettings(const std::string& path) {
   return stored;
 }
 
-}  // namespace
+// Parses the arguments into o; false, after the one line or the help, when the program is to end with `status`.
+bool Parse(CLI::App& app, std::vector<char*> arguments, int& status) {
+  try {
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
+    return true;
+  } catch (const CLI::ParseError& error) {
+    status = error.get_exit_code() == 0 ? app.exit(error) : UsageStatus;
+    if (status != 0) std::fprintf(stderr, "boxshape-render: %s (see --help)\n", Printable(error.what(), 200).c_str());
+    return false;
+  }
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Options o;
   auto app = std::make_unique<CLI::App>(Description, "boxshape-render");
   DefineOptions(*app, o);
-  try {
-    app->parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app->exit(error) == 0 ? 0 : UsageStatus;
-  }
+  int status = 0;
+  if (!Parse(*app, std::vector<char*>(argv, argv + argc), status)) return status;
 
   std::string inputText;
   std::string origin = o.Input == "-" ? "standard input" : o.Input;
@@ -387,12 +424,7 @@ int main(int argc, char** argv) {
     o = Options{};
     app = std::make_unique<CLI::App>(Description, "boxshape-render");
     DefineOptions(*app, o);
-    try {
-      app->parse(static_cast<int>(arguments.size()), arguments.data());
-    } catch (const CLI::ParseError& error) {
-      app->exit(error);
-      return UsageStatus;
-    }
+    if (!Parse(*app, arguments, status)) return status;
     origin = o.FromPng;
   } else {
     if (o.Input.empty()) Fail(UsageStatus, "no input file given (see --help)");
@@ -403,12 +435,16 @@ int main(int argc, char** argv) {
   if (o.LikeEditor) {
     width = LikeEditorWidth, height = LikeEditorHeight;
   } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide) {
-    Fail(UsageStatus, "--size " + o.Size + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
+    Fail(UsageStatus, "--size " + Printable(o.Size) + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
   }
+  unsigned long long seed = 0;
+  if (!ParseWhole(o.SeedText, UINT64_MAX, seed)) Fail(UsageStatus, "--seed " + Printable(o.SeedText) + ": give a whole number from 0 to 2^64 - 1");
+  o.Seed = seed;
+  // NaN passes every range check of the option parser.
+  if (!(o.Gamma >= 0.05 && o.Gamma <= 20)) Fail(UsageStatus, "--gamma must be from 0.05 to 20");
   bool pointsGiven = app->count("--points") > 0;
-  if (pointsGiven && o.Points < 1) Fail(UsageStatus, "--points must be at least 1");
+  if (pointsGiven && (o.Points < 1 || o.Points > MostPoints)) Fail(UsageStatus, "--points must be from 1 to 10^15");
   if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
-  constexpr double MostPoints = 1e15;  // about three months at a hundred million a second
   if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
   long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
   if (points < 1) points = 1;
@@ -428,4 +464,17 @@ int main(int argc, char** argv) {
   }
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
   return RunRender(system, o, width, height, points, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever goes wrong ends in one line and no file left behind.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Fail(FailureStatus, "out of memory");
+  } catch (const std::exception& error) {
+    Fail(FailureStatus, Printable(error.what(), 200));
+  }
 }

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,9 +35,9 @@
 namespace {
 
 constexpr int LikeEditorWidth = 640;
+constexpr int LikeEditorHeight = 200;
 constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets may be larger than the editor's 1 MiB
 constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
-constexpr int LikeEditorHeight = 200;
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
 
 struct Options {
@@ -434,7 +437,7 @@ int Run(int argc, char** argv) {
   int width = 0, height = 0;
   if (o.LikeEditor) {
     width = LikeEditorWidth, height = LikeEditorHeight;
-  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide) {
+  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1) {
     Fail(UsageStatus, "--size " + Printable(o.Size) + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
   }
   unsigned long long seed = 0;

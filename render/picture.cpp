@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::size_t KeywordBytes = 81;  // a keyword of up to 79 bytes, its 0 and the text's
-constexpr int MaxTextChunks = 8;
+constexpr int MaxTextChunks = 8;  // zTXt chunks read; ours are two
 constexpr std::size_t MaxLibraryMessage = 120;
 
 struct Rgb {

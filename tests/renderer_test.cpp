@@ -529,18 +529,19 @@ TEST(RenderProgram, CtrlCStopsEveryStage) {
       execv(BOXSHAPE_RENDER, argv.data());
       _exit(98);
     }
-    // Wait until the program catches Ctrl-C itself: bit 2 of the caught signals' mask.
+    // Wait until the program catches Ctrl-C itself (bit 2 of the caught signals' mask), or has ended.
     bool catching = false;
-    while (!catching) {
-      std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    int status = 0;
+    while (!catching && waitpid(child, &status, WNOHANG) == 0) {
+      std::ifstream caught("/proc/" + std::to_string(child) + "/status");
       std::string line;
-      while (std::getline(status, line)) {
+      while (std::getline(caught, line)) {
         if (line.rfind("SigCgt:", 0) == 0) catching = (std::stoull(line.substr(7), nullptr, 16) & (1u << (SIGINT - 1))) != 0;
       }
       if (!catching) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_TRUE(catching) << arguments[0] << " ended before Ctrl-C";
     kill(child, SIGINT);
-    int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << arguments[0];
     EXPECT_EQ(WEXITSTATUS(status), 130) << arguments[0];

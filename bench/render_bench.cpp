@@ -1,9 +1,11 @@
 // boxshape-render's chaos game in points a second, in density and maps modes at 1920 x 1080 and 7680 x 4320,
-// beside a plain loop that does the same work with a sequential map search, in the same process; and each
-// accumulation kernel the processor runs. The file builds against older trees too, for comparison.
+// beside a plain loop that does the same work with a sequential map search, in the same process; each
+// accumulation kernel the processor runs; and the window-fitting pass. The file builds against older trees
+// too, for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -96,6 +98,15 @@ void PlainLoop(benchmark::State& state, const char* example) {
   state.SetItemsProcessed(state.iterations() * job.Points);
 }
 
+// The window-fitting pass over a set of many small maps, equally likely.
+void FitManyMaps(benchmark::State& state) {
+  std::vector<AffineMap> maps;
+  pcg32 random(1, 1);
+  for (int i = 0; i < state.range(0); ++i) maps.push_back({0.001, 0, 0, 0.001, std::ldexp(random(), -32), std::ldexp(random(), -32), 1});
+  const std::vector<double> probabilities(maps.size(), 1.0 / maps.size());
+  for (auto _ : state) benchmark::DoNotOptimize(OrbitBounds(maps, probabilities, 1));
+}
+
 // Blend mode's accumulation: the same points with a colour coordinate summed beside each count.
 void Blend(benchmark::State& state, const char* example) {
   const ChaosJob job = JobFor(example, 1);
@@ -150,6 +161,7 @@ RENDERER(fern_maps_1920x1080_1_thread, "fern.box", 1, Width, Height, true);
 RENDERER(fern_maps_7680x4320_1_thread, "fern.box", 1, WideWidth, WideHeight, true);
 RENDERER(fern_maps_1920x1080_2_threads, "fern.box", 2, Width, Height, true);
 BENCHMARK_CAPTURE(Blend, fern_1920x1080_1_thread, "fern.box")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(FitManyMaps)->Arg(20)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -26,6 +26,10 @@ constexpr long long BoundsPoints = 1 << 18;
 constexpr long long BlockRounds = 1 << 16;
 // Beyond this the orbit is taken to run off to infinity.
 constexpr double Divergent = 1e12;
+// An orbit that reaches this many times farther in the second half of the fitting run than in the first
+// keeps growing: it runs off to infinity, if slowly.
+constexpr double Growing = 2;
+constexpr long long StopPollPoints = 1 << 14;
 
 // Walker's alias table over the probabilities, with a power of two of columns (those past the maps have
 // none of the probability), built in a fixed order so every run gets the same one.
@@ -84,6 +88,16 @@ PreparedTable PrepareKernelTable(const ChaosJob& job) {
   }
   FillAliasTable(job.Probabilities, columns, t.Threshold, t.Alias);
   return t;
+}
+
+// The map of one draw from an alias table of n columns: the draw splits into a column (high word of
+// draw x n) and a threshold test (low word), and the map is picked by masking, with no branch.
+inline std::uint32_t PickMap(const std::uint32_t* threshold, const std::uint32_t* alias, std::uint32_t n,
+                             std::uint32_t draw) {
+  std::uint64_t scaled = static_cast<std::uint64_t>(draw) * n;
+  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
+  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < threshold[column]);
+  return alias[column] ^ ((column ^ alias[column]) & keep);
 }
 
 KernelTable ViewOf(const PreparedTable& t, const ChaosJob& job) {
@@ -205,17 +219,16 @@ void DrawProgressBar(long long done, long long total, double seconds) {
 
 Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                    std::uint64_t seed) {
-  std::vector<double> reached;
-  double sum = 0;
-  for (double p : probabilities) reached.push_back(sum += p);
+  const std::size_t n = maps.size();
+  std::vector<std::uint32_t> threshold(n), alias(n);
+  FillAliasTable(probabilities, n, threshold, alias);
   pcg32 random(seed, 0x626f756e6473ULL);
   double x = 0, y = 0;
   Bounds bounds{0, 0, 0, 0, true};
+  double reach[2] = {0, 0};  // farthest from (0, 0) in the first and the second half
   for (long long i = 0; i < WarmupSteps + BoundsPoints; ++i) {
-    double r = std::ldexp(static_cast<double>(random()), -32) * sum;
-    std::size_t k = 0;
-    while (k + 1 < maps.size() && reached[k] <= r) ++k;
-    const AffineMap& m = maps[k];
+    if (i % StopPollPoints == 0 && StopRequested.load(std::memory_order_relaxed)) return {0, 0, 0, 0, false};
+    const AffineMap& m = maps[PickMap(threshold.data(), alias.data(), static_cast<std::uint32_t>(n), random())];
     double nx = m.A * x + m.B * y + m.E;
     double ny = m.C * x + m.D * y + m.F;
     x = nx;
@@ -225,8 +238,11 @@ Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>
     if (i >= WarmupSteps) {
       bounds.XMin = std::min(bounds.XMin, x), bounds.XMax = std::max(bounds.XMax, x);
       bounds.YMin = std::min(bounds.YMin, y), bounds.YMax = std::max(bounds.YMax, y);
+      double& farthest = reach[i >= WarmupSteps + BoundsPoints / 2];
+      farthest = std::max({farthest, std::fabs(x), std::fabs(y)});
     }
   }
+  if (reach[1] > Growing * reach[0]) return {0, 0, 0, 0, false};
   return bounds;
 }
 

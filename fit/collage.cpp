@@ -9,6 +9,8 @@ namespace {
 
 // Enough samples for a smooth score, few enough for thousands of scores a second.
 constexpr int MostSamples = 1500;
+// A gap in the cover grows into a hole in the attractor: it weighs more than a copy that reaches out.
+constexpr double GapWeight = 4;
 // Below this a map squeezes the plane flat and has no preimage worth reading.
 constexpr double FlatDeterminant = 1e-10;
 
@@ -28,6 +30,21 @@ inline double DistanceAt(const FitTarget& target, double x, double y) {
   double top = row[0] + fu * (row[1] - row[0]);
   double bottom = row[n] + fu * (row[n + 1] - row[n]);
   return top + fv * (bottom - top) + beyond;
+}
+
+// The distance from the sample to the nearest copy of the shape, over all maps but `skip` (-1: none).
+double GapAt(const FitTarget& target, const std::vector<AffineMap>& maps, const SamplePoint& s, int skip) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    const AffineMap& m = maps[i];
+    double det = m.A * m.D - m.B * m.C;
+    if (static_cast<int>(i) == skip || std::fabs(det) < FlatDeterminant) continue;
+    // The sample's preimage: its distance to the shape, shrunk by the map, is about its distance to the copy.
+    double x = s.X - m.E, y = s.Y - m.F;
+    double px = (m.D * x - m.B * y) / det, py = (m.A * y - m.C * x) / det;
+    nearest = std::min(nearest, DistanceAt(target, px, py) * std::sqrt(std::fabs(det)));
+  }
+  return std::isfinite(nearest) ? nearest : 1.0;
 }
 
 }  // namespace
@@ -61,20 +78,27 @@ FitTarget PrepareTarget(const ShapeGrid& shape) {
 double CollageScore(const FitTarget& target, const std::vector<AffineMap>& maps) {
   double spill = 0, gap = 0;
   for (const SamplePoint& s : target.Samples) {
-    double nearest = std::numeric_limits<double>::infinity();
     for (const AffineMap& m : maps) {
       double d = DistanceAt(target, m.A * s.X + m.B * s.Y + m.E, m.C * s.X + m.D * s.Y + m.F);
       spill += d * d;
-      double det = m.A * m.D - m.B * m.C;
-      if (std::fabs(det) < FlatDeterminant) continue;
-      // The sample's preimage: its distance to the shape, shrunk by the map, is about its distance to the copy.
-      double x = s.X - m.E, y = s.Y - m.F;
-      double px = (m.D * x - m.B * y) / det, py = (m.A * y - m.C * x) / det;
-      nearest = std::min(nearest, DistanceAt(target, px, py) * std::sqrt(std::fabs(det)));
     }
-    gap += std::isfinite(nearest) ? nearest * nearest : 1.0;
+    double nearest = GapAt(target, maps, s, -1);
+    gap += nearest * nearest;
   }
-  return (spill + gap) / static_cast<double>(target.Samples.size());
+  return (spill + GapWeight * gap) / static_cast<double>(target.Samples.size());
+}
+
+std::vector<AffineMap> MovedToLargestGap(const FitTarget& target, std::vector<AffineMap> maps, int which) {
+  const SamplePoint* farthest = &target.Samples.front();
+  double largest = -1;
+  for (const SamplePoint& s : target.Samples) {
+    double gap = GapAt(target, maps, s, which);
+    if (gap > largest) largest = gap, farthest = &s;
+  }
+  AffineMap& m = maps[which];
+  m.E = farthest->X - m.A * target.CentreX - m.B * target.CentreY;
+  m.F = farthest->Y - m.C * target.CentreX - m.D * target.CentreY;
+  return maps;
 }
 
 Coverage CollageCoverage(const ShapeGrid& shape, const std::vector<AffineMap>& maps) {

@@ -30,6 +30,10 @@ FitTarget PrepareTarget(const ShapeGrid& shape);
 // lies from the nearest copy, both squared distances averaged over the samples. 0 for a perfect cover.
 double CollageScore(const FitTarget& target, const std::vector<AffineMap>& maps);
 
+// The maps with map `which` moved (its linear part kept) so that it carries the shape's centroid onto the
+// sample farthest from every other copy: a jump out of a cover that is stuck with a gap in it.
+std::vector<AffineMap> MovedToLargestGap(const FitTarget& target, std::vector<AffineMap> maps, int which);
+
 // Share of the shape's cells inside some copy, and of the copies' cells outside the shape (rasterised).
 struct Coverage {
   double Covered, Spilled;

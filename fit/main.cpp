@@ -28,6 +28,7 @@ constexpr int WorkingSide = 160;
 constexpr int FewestTried = 2, MostTried = 8;
 // Fewer maps are kept when their attractor's IoU is within this of the best.
 constexpr double CloseEnough = 0.02;
+constexpr double SearchShare = 0.93;
 
 constexpr int UsageStatus = 2;
 constexpr int FailureStatus = 1;
@@ -129,8 +130,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : UsageStatus;
   }
+  // The search stops a little early: judging its best and writing the file take the rest of the time.
   const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.Time));
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.Time * SearchShare));
 
   TargetMask mask;
   std::string error = ReadTargetMask(o.Target, {o.Threshold, o.Invert}, mask);

@@ -19,6 +19,8 @@ constexpr int SliceEvaluations = 1500;
 // judges them. A refinement ends at its cap even if its steps could still shrink.
 constexpr long long FirstEvaluationsPerMap = 800;
 constexpr long long MostEvaluationsPerMap = 6000;
+// A jump of one map to the largest gap is refined this long before it is judged.
+constexpr long long HopEvaluationsPerMap = 1000;
 constexpr int Confirmed = 3;
 constexpr long long PointsPerPixel = 50;
 constexpr double MostJudgedSide = 1024;
@@ -59,65 +61,109 @@ ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<do
   return PlaceOnUnitSquare(touched, width, height, side);
 }
 
-FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
-  std::vector<Refinement> starts(Starts);
-  std::atomic<long long> evaluations{0};
-  const long long total = (Starts * FirstEvaluationsPerMap + Confirmed * MostEvaluationsPerMap) * count;
-  // Refines the chosen starts on the pool, each up to `most` scores, as long as time is left.
-  auto refineAll = [&](const std::vector<int>& chosen, long long most) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) {
-        Refinement& r = starts[chosen[i]];
-        if (!r.Target) {
-          std::uint64_t seed = Mixed(settings.Seed ^ Mixed(static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(chosen[i])));
-          r = StartRefinement(target, StartingMaps(shape, target, count, seed));
-          r.Stop = &FitStopRequested;
-        }
-        while (r.Evaluations < most && !FitStopRequested.load() && std::chrono::steady_clock::now() < settings.Deadline) {
-          long long before = r.Evaluations;
-          bool more = RefineSlice(r, static_cast<int>(std::min<long long>(SliceEvaluations, most - r.Evaluations)));
-          evaluations += r.Evaluations - before;
-          if (!more) break;
-        }
-      }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < settings.Threads; ++t) pool.emplace_back(work);
-    std::atomic<bool> working{true};
-    std::thread bar;
-    if (settings.ShowProgress) {
-      bar = std::thread([&] {
-        while (working.load()) {
-          ShowBar(count, static_cast<double>(evaluations.load()) / total);
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-      });
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    working = false;
-    if (bar.joinable()) bar.join();
-  };
+namespace {
 
+// One search's shared state; the workers write only their own starts.
+struct Search {
+  const ShapeGrid& Shape;
+  const FitTarget& Target;
+  int Count;
+  const SearchSettings& Settings;
+  std::vector<Refinement> Starts;
+  std::atomic<long long> Evaluations{0};
+  long long Total;  // of all phases, for the bar
+};
+
+enum class Phase { FirstCovers, Polish };
+
+bool TimeLeft(const Search& search) {
+  return !FitStopRequested.load() && std::chrono::steady_clock::now() < search.Settings.Deadline;
+}
+
+// Refines r up to `most` scores in all, as long as time is left.
+void Refine(Search& search, Refinement& r, long long most) {
+  while (r.Evaluations < most && TimeLeft(search)) {
+    long long before = r.Evaluations;
+    bool more = RefineSlice(r, static_cast<int>(std::min<long long>(SliceEvaluations, most - r.Evaluations)));
+    search.Evaluations += r.Evaluations - before;
+    if (!more) break;
+  }
+}
+
+void Step(Search& search, Phase phase, int k) {
+  const int count = search.Count;
+  Refinement& start = search.Starts[k];
+  if (phase == Phase::FirstCovers) {
+    // One start is always made, so that even a search out of time has a cover to give.
+    if (k > 0 && !TimeLeft(search)) return;
+    std::uint64_t seed = Mixed(search.Settings.Seed ^ Mixed(static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(k)));
+    start = StartRefinement(search.Target, StartingMaps(search.Shape, search.Target, count, seed));
+    start.Stop = &FitStopRequested;
+    Refine(search, start, FirstEvaluationsPerMap * count);
+    return;
+  }
+  Refine(search, start, MostEvaluationsPerMap * count);
+  // Then each map in turn jumps to the largest gap of the others' cover; the jump stays when it scores better.
+  for (int which = 0; which < count && count > 1 && TimeLeft(search); ++which) {
+    Refinement trial = StartRefinement(search.Target, MovedToLargestGap(search.Target, RefinedMaps(start), which));
+    trial.Stop = &FitStopRequested;
+    Refine(search, trial, HopEvaluationsPerMap * count);
+    if (trial.BestScore < start.BestScore) start = trial;
+  }
+}
+
+// Runs the phase on every chosen start, spread over the threads, with the progress bar drawn meanwhile.
+void RunPhase(Search& search, Phase phase, const std::vector<int>& chosen) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) Step(search, phase, chosen[i]);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < search.Settings.Threads; ++t) pool.emplace_back(work);
+  std::atomic<bool> working{true};
+  std::thread bar;
+  if (search.Settings.ShowProgress) {
+    bar = std::thread([&] {
+      while (working.load()) {
+        ShowBar(search.Count, static_cast<double>(search.Evaluations.load()) / search.Total);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  working = false;
+  if (bar.joinable()) bar.join();
+}
+
+}  // namespace
+
+FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
+  Search search{shape, target, count, settings, std::vector<Refinement>(Starts), {0},
+                (Starts * FirstEvaluationsPerMap + Confirmed * (MostEvaluationsPerMap + count * HopEvaluationsPerMap)) * count};
   std::vector<int> order(Starts);
   std::iota(order.begin(), order.end(), 0);
-  refineAll(order, FirstEvaluationsPerMap * count);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return starts[a].BestScore < starts[b].BestScore; });
-  order.resize(Confirmed);
-  refineAll(order, MostEvaluationsPerMap * count);
+  RunPhase(search, Phase::FirstCovers, order);
+  auto better = [&](int a, int b) {
+    const Refinement &x = search.Starts[a], &y = search.Starts[b];
+    if ((x.Target != nullptr) != (y.Target != nullptr)) return x.Target != nullptr;
+    return x.BestScore < y.BestScore;
+  };
+  std::stable_sort(order.begin(), order.end(), better);
+  while (order.size() > 1 && (static_cast<int>(order.size()) > Confirmed || !search.Starts[order.back()].Target)) order.pop_back();
+  RunPhase(search, Phase::Polish, order);
   if (settings.ShowProgress) {
     ShowBar(count, 1);
     std::fputc('\n', stderr);
   }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return starts[a].BestScore < starts[b].BestScore; });
+  std::stable_sort(order.begin(), order.end(), better);
   FitResult best{{}, 0, -1};
   for (int k : order) {
-    std::vector<AffineMap> maps = RefinedMaps(starts[k]);
+    std::vector<AffineMap> maps = RefinedMaps(search.Starts[k]);
     std::vector<double> probabilities;
     for (const AffineMap& m : maps) probabilities.push_back(m.P);
     double overlap = IntersectionOverUnion(AttractorGrid(maps, probabilities, settings, shape.Side), shape);
-    if (overlap > best.Overlap) best = {maps, starts[k].BestScore, overlap};
+    if (overlap > best.Overlap) best = {maps, search.Starts[k].BestScore, overlap};
   }
   return best;
 }

@@ -79,6 +79,25 @@ AffineMap EllipseMap(const Ellipse& whole, const Ellipse& part, int orientation)
   return m;
 }
 
+// The map that shrinks the whole shape evenly to the part's area, turned by a quarter turn times
+// `orientation` % 4 and mirrored when orientation >= 4, carrying the centroid onto the part's.
+AffineMap SimilarMap(const Ellipse& whole, const Ellipse& part, double share, int orientation) {
+  const double scale = std::min(std::sqrt(share), MostStretch);
+  const double c = std::round(std::cos(orientation * 1.5707963267948966)), s = std::round(std::sin(orientation * 1.5707963267948966));
+  const double mirror = orientation >= 4 ? -1 : 1;
+  AffineMap m{scale * c, -scale * s * mirror, scale * s, scale * c * mirror, 0, 0, 0};
+  m.E = part.Centre.x() - m.A * whole.Centre.x() - m.B * whole.Centre.y();
+  m.F = part.Centre.y() - m.C * whole.Centre.x() - m.D * whole.Centre.y();
+  return m;
+}
+
+// The first covers each part may take: the ellipse map in four orientations, the even shrink in eight.
+constexpr int Orientations = 12;
+
+AffineMap CandidateMap(const Ellipse& whole, const Ellipse& part, double share, int orientation) {
+  return orientation < 4 ? EllipseMap(whole, part, orientation) : SimilarMap(whole, part, share, orientation - 4);
+}
+
 }  // namespace
 
 std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& target, int count, std::uint64_t seed) {
@@ -95,6 +114,7 @@ std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& tar
   Ellipse whole = EllipseOf(target.Covariance[0], target.Covariance[1], target.Covariance[2], target.CentreX,
                             target.CentreY, cell);
   std::vector<Ellipse> parts;
+  std::vector<double> shares;
   for (int k = 0; k < count; ++k) {
     double size = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -102,6 +122,7 @@ std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& tar
       const Point& p = points[i];
       size += 1, sx += p.X, sy += p.Y, sxx += p.X * p.X, sxy += p.X * p.Y, syy += p.Y * p.Y;
     }
+    shares.push_back(size / points.size());
     if (size == 0) size = 1, sx = target.CentreX, sy = target.CentreY;
     double cx = sx / size, cy = sy / size;
     parts.push_back(EllipseOf(sxx / size - cx * cx + cell, sxy / size - cx * cy, syy / size - cy * cy + cell, cx, cy, cell));
@@ -113,8 +134,8 @@ std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& tar
     for (int k = 0; k < count; ++k) {
       AffineMap best = maps[k];
       double bestScore = CollageScore(target, maps);
-      for (int orientation = 0; orientation < 4; ++orientation) {
-        maps[k] = EllipseMap(whole, parts[k], orientation);
+      for (int orientation = 0; orientation < Orientations; ++orientation) {
+        maps[k] = CandidateMap(whole, parts[k], shares[k], orientation);
         double score = CollageScore(target, maps);
         if (score < bestScore) bestScore = score, best = maps[k];
       }

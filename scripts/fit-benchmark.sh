@@ -38,7 +38,7 @@ for name in $names; do
   fi
   start=$(date +%s.%N)
   "$build/boxshape-fit" "$target" "${maps[@]}" --threads $threads -o "doc/fit/$name.box" >"$work/$name.out"
-  seconds=$(echo "$(date +%s.%N) - $start" | bc)
+  seconds=$(awk "BEGIN { print $(date +%s.%N) - $start }")
   "$build/boxshape-render" "doc/fit/$name.box" --window 0,0,1,1 --size 256x256 --mode dots --invert --threads $threads \
     -o "$work/$name-fit.png"
   convert "$target" "$work/$name-fit.png" -bordercolor grey60 -border 1 +append "doc/fit/$name.png"
@@ -58,7 +58,8 @@ cat > doc/fit.md <<MD
 $threads threads with its default time (60 s) and seed; an example gets its own number of maps, a plain shape
 the tool's own choice from 2 to 8. IoU compares the fitted attractor with the shape as cells of the
 160 x 160 working grid. Seconds are wall-clock on a machine shared with other builds, so they vary.
-Each picture: the target, then the fitted attractor drawn by \`boxshape-render --window 0,0,1,1\`.
+Each picture: the target, then the fitted attractor drawn by \`boxshape-render --window 0,0,1,1\`; the fitted
+files lie beside the pictures (\`doc/fit/NAME.box\`).
 
 | target | maps given | maps | IoU | seconds | target and fit |
 |---|---|---|---|---|---|

@@ -1,4 +1,4 @@
-// Placing a mask on the unit square's grid, comparing grids, and the exact Euclidean distance transform.
+// A shape from a picture's pixels (Otsu's threshold), placed on the unit square's grid; grids compared; the distance transform.
 #include "fit/shape.h"
 
 #include <algorithm>
@@ -37,7 +37,41 @@ void DistanceAlongLine(std::vector<double>& f, std::vector<int>& apex, std::vect
   f.swap(result);
 }
 
+// The level that best splits the histogram in two by the variance between the classes: the shape is
+// the levels below it.
+int OtsuThreshold(const std::vector<long>& histogram) {
+  double total = 0, sum = 0;
+  for (int level = 0; level < 256; ++level) total += histogram[level], sum += double(level) * histogram[level];
+  double below = 0, belowSum = 0, best = -1;
+  int threshold = 0;
+  for (int level = 0; level < 256; ++level) {
+    below += histogram[level], belowSum += double(level) * histogram[level];
+    double above = total - below;
+    if (below == 0 || above == 0) continue;
+    double difference = belowSum / below - (sum - belowSum) / above;
+    double between = below * above * difference * difference;
+    if (between > best) best = between, threshold = level + 1;
+  }
+  return threshold;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> ShapeMask(const std::uint8_t* greyAlpha, int width, int height, bool transparency,
+                                    const TargetSettings& settings, int& threshold) {
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> inside(count, 0);
+  threshold = -1;
+  if (transparency) {
+    for (std::size_t i = 0; i < count; ++i) inside[i] = (greyAlpha[2 * i + 1] >= 128) != settings.Invert;
+    return inside;
+  }
+  std::vector<long> histogram(256, 0);
+  for (std::size_t i = 0; i < count; ++i) ++histogram[greyAlpha[2 * i]];
+  threshold = settings.Threshold >= 0 ? settings.Threshold : OtsuThreshold(histogram);
+  for (std::size_t i = 0; i < count; ++i) inside[i] = (greyAlpha[2 * i] < threshold) != settings.Invert;
+  return inside;
+}
 
 ShapeGrid PlaceOnUnitSquare(const std::vector<std::uint8_t>& mask, int width, int height, int side) {
   ShapeGrid grid{side, std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side, 0)};

@@ -9,6 +9,17 @@ struct ShapeGrid {
   std::vector<std::uint8_t> Inside;
 };
 
+struct TargetSettings {
+  int Threshold = -1;  // the shape is the pixels darker than this (0..256); -1 chooses it by Otsu's method
+  bool Invert = false; // the shape is the lighter (or transparent) pixels instead
+};
+
+// The shape in a picture of grey and alpha byte pairs (width x height, row 0 on top): with transparency
+// its opaque pixels, else those darker than the threshold, which is returned (-1 when transparency chose).
+// Used by boxshape-fit on its target and meant for the editor's backdrop.
+std::vector<std::uint8_t> ShapeMask(const std::uint8_t* greyAlpha, int width, int height, bool transparency,
+                                    const TargetSettings& settings, int& threshold);
+
 // A picture's mask (width x height, row 0 on top, nonzero inside) placed as the editor's backdrop is: the
 // longer side spans 1, the other centred. A cell is inside when most of it is. Used by boxshape-fit on
 // its target and meant for the editor's backdrop.

@@ -1,4 +1,4 @@
-// Reading a target picture with libpng's simplified interface, and Otsu's threshold on its grey levels.
+// Reading a target picture with libpng's simplified interface as grey and alpha.
 #include "fit/target.h"
 
 #include <png.h>
@@ -8,27 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-// The level that best splits the histogram in two by the variance between the classes: the shape is
-// the levels below it.
-int OtsuThreshold(const std::vector<long>& histogram) {
-  double total = 0, sum = 0;
-  for (int level = 0; level < 256; ++level) total += histogram[level], sum += double(level) * histogram[level];
-  double below = 0, belowSum = 0, best = -1;
-  int threshold = 0;
-  for (int level = 0; level < 256; ++level) {
-    below += histogram[level], belowSum += double(level) * histogram[level];
-    double above = total - below;
-    if (below == 0 || above == 0) continue;
-    double difference = belowSum / below - (sum - belowSum) / above;
-    double between = below * above * difference * difference;
-    if (between > best) best = between, threshold = level + 1;
-  }
-  return threshold;
-}
-
-}  // namespace
+#include "fit/shape.h"
 
 std::string ReadTargetMask(const std::string& path, const TargetSettings& settings, TargetMask& mask) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -48,16 +28,6 @@ std::string ReadTargetMask(const std::string& path, const TargetSettings& settin
     return std::string("not a readable PNG: ") + image.message;
   }
   mask.Width = static_cast<int>(image.width), mask.Height = static_cast<int>(image.height);
-  const std::size_t count = static_cast<std::size_t>(mask.Width) * mask.Height;
-  mask.Inside.assign(count, 0);
-  mask.Threshold = -1;
-  if (transparency) {
-    for (std::size_t i = 0; i < count; ++i) mask.Inside[i] = (pixels[2 * i + 1] >= 128) != settings.Invert;
-    return "";
-  }
-  std::vector<long> histogram(256, 0);
-  for (std::size_t i = 0; i < count; ++i) ++histogram[pixels[2 * i]];
-  mask.Threshold = settings.Threshold >= 0 ? settings.Threshold : OtsuThreshold(histogram);
-  for (std::size_t i = 0; i < count; ++i) mask.Inside[i] = (pixels[2 * i] < mask.Threshold) != settings.Invert;
+  mask.Inside = ShapeMask(pixels.data(), mask.Width, mask.Height, transparency, settings, mask.Threshold);
   return "";
 }

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-constexpr int MostTargetSide = 8192;
+#include "fit/shape.h"
 
-struct TargetSettings {
-  int Threshold = -1;  // the shape is the pixels darker than this (0..256); -1 chooses it by Otsu's method
-  bool Invert = false; // the shape is the lighter (or transparent) pixels instead
-};
+constexpr int MostTargetSide = 8192;
 
 struct TargetMask {
   int Width = 0, Height = 0;

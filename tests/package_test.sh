@@ -54,7 +54,7 @@ sys.exit(0 if size == "160 x 120" and 1 < float(lit.split("%")[0]) < 50 else 1)
 PY
 echo "render: installed fern.box at $PICTURE"
 
-# A short fit of a square drawn by the installed renderer's own example: four contractive maps written.
+# A short fit of the carpet as the installed renderer draws it: a file of four maps written.
 "$ROOT/usr/bin/boxshape-render" "$ROOT/usr/share/boxshape/examples/carpet.box" --size 64x64 --points 200000 \
   --mode dots --invert --threads 1 -o "$WORK/carpet.png" || fail "the installed boxshape-render could not draw the carpet"
 "$ROOT/usr/bin/boxshape-fit" "$WORK/carpet.png" --maps 4 --time 5 --threads 1 -o "$WORK/carpet.box" >"$WORK/fit.out" ||

@@ -40,9 +40,10 @@ struct Coverage {
 };
 Coverage CollageCoverage(const ShapeGrid& shape, const std::vector<AffineMap>& maps);
 
-// A start of `count` maps: the shape's cells split by k-means (seeded), and for each part the map that
-// carries the shape's second-moment ellipse onto the part's, of its four orientations the one that scores
-// best. Contractive; P from the areas.
+// A start of `count` maps: the shape's cells split by k-means (seeded), and for each part the candidate
+// that scores best: the map carrying the shape's second-moment ellipse onto the part's in each of its four
+// orientations, or the even shrink to the part's area in each of the eight quarter turns and mirrors.
+// Contractive; P from the areas.
 std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& target, int count, std::uint64_t seed);
 
 // A local search of all maps together that runs in slices: each slice is one bounded run of BOBYQA from
@@ -58,8 +59,9 @@ struct Refinement {
   const std::atomic<bool>* Stop = nullptr;  // when set, a slice ends at its next evaluation
 };
 
-// Starts from the given maps, each made contractive first (its stretches cut to MostStretch). Used by
-// boxshape-fit for every start and meant for the editor's fit of its boxes.
+// Starts from the given maps, each made contractive first (its stretches cut to MostStretch); the target
+// must outlive the refinement. Used by boxshape-fit for every start and meant for the editor's fit of its
+// boxes.
 Refinement StartRefinement(const FitTarget& target, const std::vector<AffineMap>& maps);
 // One slice of at most `evaluations` scores; the caller shows progress and polls between slices. Returns
 // false once Finished.

@@ -1,4 +1,4 @@
-// A shape on a square grid over the editor's unit square, and its distance field.
+// A picture's shape as a mask, on a square grid over the editor's unit square, and its distance field.
 #pragma once
 #include <cstdint>
 #include <vector>

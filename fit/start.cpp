@@ -1,4 +1,4 @@
-// A first cover: the shape's cells split by k-means, each part the image of the whole shape's ellipse.
+// A first cover: the shape's cells split by k-means, each part the image of the whole shape by an ellipse map or an even shrink.
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>

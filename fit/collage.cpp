@@ -10,7 +10,7 @@ namespace {
 // Enough samples for a smooth score, few enough for thousands of scores a second.
 constexpr int MostSamples = 1500;
 // A gap in the cover grows into a hole in the attractor: it weighs more than a copy that reaches out.
-constexpr double GapWeight = 4;
+constexpr double GapWeight = 8;
 // Below this a map squeezes the plane flat and has no preimage worth reading.
 constexpr double FlatDeterminant = 1e-10;
 

@@ -21,34 +21,11 @@
 #include "fit/target.h"
 #include "render/map_system.h"
 #include "tests/replay_session.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A fresh folder for one test, removed at its end.
-struct Folder {
-  std::string Path;
-  Folder() {
-    char name[] = "/tmp/boxshape-fit-test-XXXXXX";
-    Path = mkdtemp(name);
-  }
-  ~Folder() { fs::remove_all(Path); }
-  std::string At(const std::string& name) const { return Path + "/" + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Path)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
 
 // A picture of the given libpng format whose pixels are dark (and opaque) where inside(x, y) holds,
 // light (and transparent, when the format has alpha) elsewhere.

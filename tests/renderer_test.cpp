@@ -22,6 +22,7 @@
 #include "render/map_system.h"
 #include "render/picture.h"
 #include "tests/replay_session.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -48,32 +49,6 @@ const std::string Collection =
     "  .5 0 0 0 .5 0 0 0 .5 0 0 0 .5\n  .5 0 0 0 .5 0 0 0 .5 .5 0 0 .5\n}\n"
     "fern without weights\n{\n"
     "  0 0 0 .16 0 0 ; the stem, no area\n  .85 .04 -.04 .85 0 1.6\n  .2 -.26 .23 .22 0 1.6\n  -.15 .28 .26 .24 0 .44\n}\n";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A fresh folder for one test, removed at its end.
-struct Folder {
-  std::string Path;
-  Folder() {
-    char name[] = "/tmp/boxshape-render-test-XXXXXX";
-    Path = mkdtemp(name);
-  }
-  ~Folder() { fs::remove_all(Path); }
-  void Put(const std::string& name, const std::string& bytes) const { std::ofstream(Path + "/" + name, std::ios::binary) << bytes; }
-  std::string Get(const std::string& name) const { return ReadAll(Path + "/" + name); }
-  bool Has(const std::string& name) const { return fs::exists(Path + "/" + name); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Path)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
 
 struct Outcome {
   int Status;

@@ -278,7 +278,9 @@ bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
   }
   std::vector<std::thread> threads;
-  for (int t = 0; t < job.Threads; ++t) threads.emplace_back(RunWorker, std::cref(job), std::cref(table), t, std::ref(*workers[t]));
+  // A one-thread job without a progress bar plays on the caller's thread: the web page has no threads.
+  if (job.Threads == 1 && !job.ShowProgress) RunWorker(job, table, 0, *workers[0]);
+  else for (int t = 0; t < job.Threads; ++t) threads.emplace_back(RunWorker, std::cref(job), std::cref(table), t, std::ref(*workers[t]));
 
   if (job.ShowProgress) {
     std::vector<const std::atomic<long long>*> done;

@@ -6,7 +6,7 @@
 
 #include "platform/picture.h"
 #include "render/chaos.h"
-#include "render/picture.h"
+#include "render/tone.h"
 #include "screen/screen.h"
 
 namespace {
@@ -85,21 +85,6 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
 }
 
 }  // namespace
-
-std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
-  if (fileName.empty()) {
-    layers.Backdrop.clear();
-    return "";
-  }
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  std::string error = ReadPngRgba(fileName, LargestBackdrop, width, height, rgba);
-  if (!error.empty()) return "Backdrop " + fileName + " " + error + ".";
-  layers.BackdropWidth = width;
-  layers.BackdropHeight = height;
-  layers.Backdrop = std::move(rgba);
-  return "";
-}
 
 bool LayersShown(const LayerSet& layers) { return layers.Live.MapCount > 0 || !layers.Backdrop.empty(); }
 

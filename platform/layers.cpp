@@ -86,6 +86,13 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
 
 }  // namespace
 
+void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicroseconds) {
+  constexpr double FewestPoints = 20000, MostPoints = 4000000;
+  if (layers.Live.MapCount == 0) return;
+  double points = static_cast<double>(layers.Points) * targetMicroseconds / std::max(1.0, spentMicroseconds);
+  layers.Points = static_cast<long long>(std::clamp(points, FewestPoints, MostPoints));
+}
+
 bool LayersShown(const LayerSet& layers) { return layers.Live.MapCount > 0 || !layers.Backdrop.empty(); }
 
 void DrawLayers(const LayerSet& layers, int frameWidth, int frameHeight, LayerPicture& picture) {

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the editor in this checkout and starts it in the caller's working folder, where it saves and
-# loads its files; with --web [--port N], builds the web page and serves it on 127.0.0.1.
+# Builds every program in this checkout and starts the editor in the caller's working folder, where it
+# saves and loads its files, with the drawing FILE loaded when one is given; with --web [--port N], builds
+# the web page and serves it on 127.0.0.1.
 set -e
 checkout=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--web" ]; then
@@ -8,7 +9,7 @@ if [ "${1:-}" = "--web" ]; then
   if [ "${2:-}" = "--port" ] && [ -n "${3:-}" ]; then
     port=$3
   elif [ -n "${2:-}" ]; then
-    echo "usage: ./run.sh [--web [--port N]]" >&2
+    echo "usage: ./run.sh [FILE | --web [--port N]]" >&2
     exit 64
   fi
   "$checkout/scripts/build-web.sh"
@@ -18,5 +19,8 @@ fi
 "$checkout/scripts/install-packages.sh"
 cmake -S "$checkout" -B "$checkout/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBOXSHAPE_HELP_DIRECTORY="$checkout/doc" >/dev/null
-cmake --build "$checkout/build" -j"$(nproc)" --target boxshape boxshape-list
-exec "$checkout/build/boxshape"
+programs="boxshape boxshape-render boxshape-replay boxshape-list"
+# shellcheck disable=SC2086  # one target a word
+cmake --build "$checkout/build" -j"$(nproc)" --target $programs
+echo "The programs are in $checkout/build/: $programs" >&2
+exec "$checkout/build/boxshape" "$@"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the plain build with the window tests, the Debian package, a
 # sanitizer build, a short fuzzing run of the parameter-file reader and of boxshape-render's interchange
-# reader, and the web page in headless Chromium.
+# reader and picture-settings reader, and the web page in headless Chromium.
 set -e
 cd "$(dirname "$0")"
 scripts/install-packages.sh

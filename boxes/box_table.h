@@ -52,9 +52,15 @@ void RotateLeft();
 void RotateRight();
 float DegreesToRadians(float degrees);
 float AngleOf(float dx, float dy);
-// The point the current box turns about: its first selected corner, or the middle of its diagonal.
-void TurnCentre(float& x, float& y);
 void RotateBox(float angle);
+// The first selected corner of the box, or the middle of its diagonal 1-3: what turns and scales keep still.
+void TurningPoint(int box, float& x, float& y);
+
+// Scaling ("[", "]", F7) and the map typed in its usual form (F6).
+void ShrinkBox();
+void GrowBox();
+void SetScaleFactor();
+void MapDialog();
 
 // Dialogs and mirror.
 void EditDialog();

@@ -48,8 +48,8 @@ void SetPosition() {
   int first = EditorState.SelectedCorner1;
   int second = EditorState.SelectedCorner2;
   EraseBox(box);
-  float referenceX = first == 0 ? (x[UL] + x[LR]) / 2 : x[first];
-  float referenceY = first == 0 ? (y[UL] + y[LR]) / 2 : y[first];
+  float referenceX, referenceY;
+  TurningPoint(box, referenceX, referenceY);
   float dx = target[0] - referenceX;
   float dy = target[1] - referenceY;
   if (AdjacentCorners(first, second)) {

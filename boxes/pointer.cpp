@@ -127,7 +127,7 @@ void Drag(const PointerEvent& press) {
   drag.Held.Turn = press.Action == PointerAction::RightPress || press.Ctrl;
   drag.StartX = ColumnToWorld(press.X);
   drag.StartY = RowToWorld(press.Y);
-  TurnCentre(drag.CentreX, drag.CentreY);
+  TurningPoint(BoxTable.CurrentBox, drag.CentreX, drag.CentreY);
   drag.StartAngle = AngleOf(drag.StartX - drag.CentreX, drag.StartY - drag.CentreY);
   for (;;) {
     PointerEvent event = WaitPointer();

@@ -32,12 +32,12 @@ float AngleOf(float dx, float dy) {
   }
 }
 
-void TurnCentre(float& x, float& y) {
-  const float* cx = BoxTable.CornerX[BoxTable.CurrentBox];
-  const float* cy = BoxTable.CornerY[BoxTable.CurrentBox];
+void TurningPoint(int box, float& x, float& y) {
+  const float* cornerX = BoxTable.CornerX[box];
+  const float* cornerY = BoxTable.CornerY[box];
   int pivot = EditorState.SelectedCorner1;
-  x = pivot == 0 ? (cx[UL] + cx[LR]) / 2 : cx[pivot];
-  y = pivot == 0 ? (cy[UL] + cy[LR]) / 2 : cy[pivot];
+  x = pivot == 0 ? (cornerX[UL] + cornerX[LR]) / 2 : cornerX[pivot];
+  y = pivot == 0 ? (cornerY[UL] + cornerY[LR]) / 2 : cornerY[pivot];
 }
 
 void RotateBox(float angle) {
@@ -46,7 +46,7 @@ void RotateBox(float angle) {
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];
   float centreX, centreY;
-  TurnCentre(centreX, centreY);
+  TurningPoint(box, centreX, centreY);
   EraseBox(box);
   for (int corner = UL; corner <= LL; ++corner) {
     float dx = x[corner] - centreX;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "boxes/box_table.h"
+#include "boxes/history.h"
 #include "files/param_reader.h"
 #include "files/save_file.h"
 #include "ifs/param_table.h"
@@ -25,18 +26,6 @@ const char AccessErrorMessage[] = "Path/File access error";
 // A file that has not given its drawing by then is no parameter file, however much more it holds.
 constexpr std::size_t MaxDrawingStart = 1 << 20;
 
-// The message a user sees for a failed file operation.
-const char* FileErrorMessage(int error) {
-  switch (error) {
-    case ENOENT: case ENOTDIR: return "Path not found";
-    case ENAMETOOLONG: case EINVAL: case EILSEQ: return "Bad file name";
-    case EMFILE: case ENFILE: return "Too many files";
-    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
-    case CannotReserveRoom: return "Can't save: the disk cannot reserve room to write the file in place.";
-    case EBUSY: case ETXTBSY: case EAGAIN: return "Permission denied";
-    default: return AccessErrorMessage;
-  }
-}
 
 // Why a file cannot be opened for loading, as the user is told.
 const char* OpenFailureMessage(const std::string& name, int error) {
@@ -89,6 +78,18 @@ std::string AskFileName() {
 
 }  // namespace
 
+const char* FileErrorMessage(int error) {
+  switch (error) {
+    case ENOENT: case ENOTDIR: return "Path not found";
+    case ENAMETOOLONG: case EINVAL: case EILSEQ: return "Bad file name";
+    case EMFILE: case ENFILE: return "Too many files";
+    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
+    case CannotReserveRoom: return "Can't save: the disk cannot reserve room to write the file in place.";
+    case EBUSY: case ETXTBSY: case EAGAIN: return "Permission denied";
+    default: return AccessErrorMessage;
+  }
+}
+
 std::string ParamFileText() {
   std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
   for (int box = 1; box <= BoxTable.BoxCount; ++box) {
@@ -127,9 +128,10 @@ void SaveParams() {
   EditorState.Modified = false;
 }
 
-void LoadParams() {
-  if (!ConfirmDiscard()) return;
-  std::string name = AskFileName();
+namespace {
+
+// Loads the named file over the drawing, or shows why not and changes nothing.
+void LoadNamedFile(const std::string& name) {
   if (name.empty()) {
     ShowMessage("Bad file name or number");
     return;
@@ -144,4 +146,18 @@ void LoadParams() {
   EditorState.Modified = false;
   ClearGraphicsViewport();
   RedrawAll();
+}
+
+}  // namespace
+
+void LoadParams() {
+  if (!ConfirmDiscard()) return;
+  LoadNamedFile(AskFileName());
+}
+
+void OpenStartFile(const std::string& name) {
+  if (name.empty()) return;
+  LoadNamedFile(name);
+  StartHistory();
+  if (!EditorState.MessageShown) ShowStatus();
 }

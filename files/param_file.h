@@ -6,8 +6,15 @@ struct ParamFileContents;
 
 // The file's text for boxes 1..BoxCount of ParamTable, as "p" writes it; also boxshape-render --convert.
 std::string ParamFileText();
+// The message a user sees for a failed file operation (an error number or a save refusal).
+const char* FileErrorMessage(int error);
+// F8: asks for a name and writes the attractor there as a PNG; the message says where it went.
+void SavePicture();
 void SaveParams();
 void LoadParams();
+// Called once after StartUp with the drawing named on the command line ("" for none): loads it as "g"
+// would, and it then counts as the saved drawing; a failure is the message on row 2 over the unit square.
+void OpenStartFile(const std::string& name);
 // Makes the file's maps the drawing: each box the image of the unit square, the last box current, no
 // corner selected. Called by LoadParams once the whole file has been read and checked.
 void SetBoxesFromMaps(const ParamFileContents& contents);

@@ -1,12 +1,16 @@
 // Fuzz target for the IFS interchange reader: any bytes give a message or a set that writes and reads back
-// as the same maps.
+// as the same maps. Bytes that begin as a PNG go through the reader of a picture's settings first: it
+// gives a message, or rendering settings alone and an input no larger than is read back.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "render/interchange.h"
+#include "render/settings.h"
 
 namespace {
 
@@ -26,11 +30,9 @@ bool Same(double written, double read) {
   return read == written || (isFloat && static_cast<float>(read) == static_cast<float>(written));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void CheckInterchange(const std::string& text) {
   MapSystem system;
-  if (!Readable(std::string(reinterpret_cast<const char*>(data), size), system)) return 0;
+  if (!Readable(text, system)) return;
   if (system.Maps.empty() || system.Name.empty()) std::abort();
   // The renderer derives the missing probabilities from the editor's areas; any weights do here.
   if (system.ProbabilitiesDerived) {
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.P < 0) std::abort();
     total += m.P;
   }
-  if (!(total > 0)) std::abort();
+  if (!(total > 0) || !std::isfinite(total)) std::abort();
   MapSystem again;
   if (!Readable(InterchangeText(system), again) || again.Name != system.Name || again.Maps.size() != system.Maps.size()) std::abort();
   for (std::size_t i = 0; i < system.Maps.size(); ++i) {
@@ -54,6 +56,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !Same(a.F, b.F) || !Same(a.P, b.P)) {
       std::abort();
     }
+  }
+}
+
+void CheckPicture(const std::uint8_t* data, std::size_t size) {
+  std::FILE* png = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (!png) return;
+  StoredSettings stored;
+  std::string error = ReadStoredSettings(png, stored);
+  std::fclose(png);
+  if (!error.empty()) return;
+  for (const auto& setting : stored.Settings) {
+    bool takesValue = false;
+    if (!IsRenderingSetting(setting.first, takesValue) || takesValue == setting.second.empty() ||
+        setting.second.find('\n') != std::string::npos) {
+      std::abort();
+    }
+  }
+  if (stored.Input.size() > MaxStoredText) std::abort();
+  CheckInterchange(stored.Input);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0) {
+    CheckPicture(data, size);
+  } else {
+    CheckInterchange(std::string(reinterpret_cast<const char*>(data), size));
   }
   return 0;
 }

@@ -8,6 +8,9 @@
 // Opens the display and the keyboard; false, after one line on standard error that says how to get a
 // display, when none can be had.
 bool PlatformStart(int argc, char** argv);
+// The drawing named on the command line, to be loaded at start-up as "g" loads it; "" for none. Asked
+// after PlatformStart.
+std::string PlatformStartFile();
 // Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
 // Called while waiting for a key between empty polls: lets the platform sleep until something happens.
 void PlatformIdle();
@@ -34,5 +37,9 @@ void PlatformShowLiveLayer(const LiveLayerRequest& layer);
 // Called for F3: the PNG picture shown faintly behind the drawing area, "" for none. The message for the
 // user when it cannot be shown (and the backdrop is then left as it was), else "".
 std::string PlatformSetBackdrop(const std::string& fileName);
+// Draws the attractor of a drawing (the text of its parameter file) into the PNG file as boxshape-render
+// draws a file with its defaults, width x height pixels, saved as "p" saves; "" or the message why not.
+// For F8: the renderer itself draws it, so that the picture is the renderer's to the byte.
+std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName);
 // Shows the picture, returns the display to what it was and ends the program with the status.
 [[noreturn]] void PlatformFinish(int status);

@@ -30,6 +30,7 @@ struct ReplaySession {
   std::size_t Next = 0;
   std::string ScreenFile, TextFile, LogFile, LayersFile;
   LayerSet Layers;
+  std::string StartFile;  // the drawing named on the command line, "" for none
   bool Console = false;  // keys count as typed at a console: the fatal report waits for one
 };
 
@@ -200,8 +201,13 @@ bool PlatformStart(int argc, char** argv) {
                           : option == "--log"  ? &Session.LogFile
                           : option == "--layers" ? &Session.LayersFile
                                                : nullptr;
+    bool drawing = !target && option[0] != '-' && Session.StartFile.empty();
+    if (drawing) {
+      Session.StartFile = option;
+      continue;
+    }
     if (!target || i + 1 == argc) {
-      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--layers FILE] [--log FILE] [--console] < SCRIPT\n");
+      std::fprintf(stderr, "usage: boxshape-replay [--screen FILE] [--text FILE] [--layers FILE] [--log FILE] [--console] [DRAWING] < SCRIPT\n");
       std::exit(64);
     }
     *target = argv[++i];
@@ -214,6 +220,8 @@ bool PlatformStart(int argc, char** argv) {
   }
   return true;
 }
+
+std::string PlatformStartFile() { return Session.StartFile; }
 
 Key PlatformNextKey() {
   while (Session.Next < Session.Items.size()) {

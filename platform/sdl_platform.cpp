@@ -41,6 +41,7 @@ KeyQueue Keys;
 bool TextWanted = true;
 
 ShownPicture Shown;
+std::string StartFile;  // the drawing named on the command line, "" for none
 long long LastLook = 0, LastPresent = 0;  // microseconds
 long long PresentCost = 0;                 // microseconds the last present took
 
@@ -232,18 +233,25 @@ bool OpenBeep() {
 }  // namespace
 
 bool PlatformStart(int argc, char** argv) {
-  // "--version" is answered by the program entry; the editor takes only a backdrop besides.
-  bool backdrop = argc == 3 && std::strcmp(argv[1], "--backdrop") == 0;
-  if (argc > 1 && !backdrop) {
+  // "--version" is answered by the program entry; besides it the editor takes a backdrop and one drawing
+  // to open. "--" lets a drawing's name start with "-".
+  int first = argc > 2 && std::strcmp(argv[1], "--backdrop") == 0 ? 3 : 1;
+  const char* backdrop = first == 3 ? argv[2] : nullptr;
+  if (argc > first && std::strcmp(argv[first], "--") == 0) ++first;
+  bool dashes = first > 1 && std::strcmp(argv[first - 1], "--") == 0;
+  bool drawing = argc == first + 1 && (dashes || argv[first][0] != '-');
+  if (drawing) StartFile = argv[first];
+  if (argc > first && !drawing) {
     bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-    if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[1]);
+    if (!help) std::fprintf(stderr, "boxshape: unknown argument: %s\n", argv[argc > first + 1 ? first + 1 : first]);
     std::fprintf(help ? stdout : stderr,
-                 "usage: boxshape [--backdrop PICTURE.png | --help | --version]\n"
-                 "Starts the editor in a window. Press ? there for the keys, or see man boxshape.\n");
+                 "usage: boxshape [--help | --version | [--backdrop PICTURE.png] [--] [FILE]]\n"
+                 "Starts the editor in a window, with the drawing FILE loaded when one is given. Press ? there\n"
+                 "for the keys, or see man boxshape.\n");
     std::exit(help ? 0 : 2);
   }
   if (backdrop) {
-    std::string error = LoadBackdrop(Layers, argv[2]);
+    std::string error = LoadBackdrop(Layers, backdrop);
     if (!error.empty()) {
       std::fprintf(stderr, "boxshape: %s\n", error.c_str());
       std::exit(2);
@@ -260,6 +268,8 @@ bool PlatformStart(int argc, char** argv) {
   Present();
   return true;
 }
+
+std::string PlatformStartFile() { return StartFile; }
 
 Key PlatformNextKey() {
   if (KeyWaiting(Keys)) return PopKey(Keys);

@@ -182,6 +182,14 @@ bool PlatformStart(int, char**) {
   return true;
 }
 
+// The page has no PNG library; boxshape-render draws pictures from a saved drawing.
+std::string PlatformDrawPicture(const std::string&, int, int, const std::string&) {
+  return "Can't draw pictures in the page: save with p and draw with boxshape-render.";
+}
+
+// The page opens its drawings with "g" from its own folder.
+std::string PlatformStartFile() { return ""; }
+
 Key PlatformNextKey() {
   PollCount += 1 + PollsGranted;
   PollsGranted = 0;

@@ -1,4 +1,4 @@
-// The picture's chaos game: an alias table for the map choice, per-thread PCG streams and count buffers.
+// The picture's chaos game: the job prepared for the kernels, their threads, and the counts merged.
 #include "render/chaos.h"
 #include "render/chaos_parts.h"
 
@@ -11,30 +11,41 @@
 #include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include <pcg_random.hpp>
+
+#include "render/chaos_kernel.h"
 
 std::atomic<bool> StopRequested{false};
 
 namespace {
 
 constexpr long long BoundsPoints = 1 << 18;
+// Rounds of every lane between checks for Ctrl-C, progress reports and the adding of wraps.
+constexpr long long BlockRounds = 1 << 16;
 // Beyond this the orbit is taken to run off to infinity.
 constexpr double Divergent = 1e12;
+// An orbit that reaches this many times farther in the second half of the fitting run than in the first
+// keeps growing: it runs off to infinity, if slowly.
+constexpr double Growing = 2;
+constexpr long long StopPollPoints = 1 << 14;
 
-// Walker's alias table over the probabilities, built in a fixed order so every run gets the same one.
-void FillAliasTable(const std::vector<double>& probabilities, std::vector<Entry>& table) {
-  const std::size_t n = probabilities.size();
-  std::vector<double> scaled(n);
+// Walker's alias table over the probabilities, with a power of two of columns (those past the maps have
+// none of the probability), built in a fixed order so every run gets the same one.
+void FillAliasTable(const std::vector<double>& probabilities, std::size_t columns, std::vector<std::uint32_t>& threshold,
+                    std::vector<std::uint32_t>& alias) {
+  std::vector<double> scaled(columns, 0.0);
   std::vector<std::size_t> small, large;
-  for (std::size_t i = 0; i < n; ++i) {
-    scaled[i] = probabilities[i] * static_cast<double>(n);
+  for (std::size_t i = 0; i < columns; ++i) {
+    if (i < probabilities.size()) scaled[i] = probabilities[i] * static_cast<double>(columns);
     (scaled[i] < 1 ? small : large).push_back(i);
   }
   while (!small.empty() && !large.empty()) {
     std::size_t less = small.back(), more = large.back();
     small.pop_back();
-    table[less].Threshold = static_cast<std::uint32_t>(std::ldexp(scaled[less], 32));
-    table[less].Alias = static_cast<std::uint32_t>(more);
+    threshold[less] = static_cast<std::uint32_t>(std::ldexp(scaled[less], 32));
+    alias[less] = static_cast<std::uint32_t>(more);
     scaled[more] -= 1 - scaled[less];
     if (scaled[more] < 1) {
       large.pop_back();
@@ -42,19 +53,29 @@ void FillAliasTable(const std::vector<double>& probabilities, std::vector<Entry>
     }
   }
   // What remains is 1 up to rounding: the column always keeps its map.
-  for (std::size_t i : small) table[i].Alias = static_cast<std::uint32_t>(i);
-  for (std::size_t i : large) table[i].Alias = static_cast<std::uint32_t>(i);
+  for (std::size_t i : small) alias[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t i : large) alias[i] = static_cast<std::uint32_t>(i);
 }
 
-}  // namespace
+// The job's maps as the kernels read them, each array padded to the columns and to at least a register.
+struct PreparedTable {
+  std::vector<float> A, B, C, D, E, F;
+  std::vector<std::uint32_t> Threshold, Alias;
+  int ColumnBits;
+};
 
 // The maps conjugated by the world-to-pixel mapping, so the loop iterates pixel coordinates directly:
 // column = (x - X1) sx, row = (Y2 - y) sy.
-std::vector<Entry> PrepareTable(const ChaosJob& job) {
+PreparedTable PrepareKernelTable(const ChaosJob& job) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < job.Maps.size()) ++bits;
+  const std::size_t columns = std::size_t{1} << bits, entries = std::max<std::size_t>(columns, HeldEntries);
+  PreparedTable t{std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
+                  std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
+                  std::vector<std::uint32_t>(entries), std::vector<std::uint32_t>(entries), bits};
   const Window& w = job.View;
   const double sx = job.Width / (w.X2 - w.X1);
   const double sy = job.Height / (w.Y2 - w.Y1);
-  std::vector<Entry> table(job.Maps.size());
   for (std::size_t i = 0; i < job.Maps.size(); ++i) {
     const AffineMap& m = job.Maps[i];
     // In pixels p = L q + t with L = diag(sx, -sy), t = (-sx X1, sy Y2): p' = L M L^-1 p + (L b + t - L M L^-1 t).
@@ -62,138 +83,123 @@ std::vector<Entry> PrepareTable(const ChaosJob& job) {
     double tx = -sx * w.X1, ty = sy * w.Y2;
     double e = sx * m.E + tx - (a * tx + b * ty);
     double f = -sy * m.F + ty - (c * tx + d * ty);
-    Entry& entry = table[i];
-    entry.A = static_cast<float>(a), entry.B = static_cast<float>(b), entry.C = static_cast<float>(c);
-    entry.D = static_cast<float>(d), entry.E = static_cast<float>(e), entry.F = static_cast<float>(f);
-    entry.Threshold = 0;
+    t.A[i] = static_cast<float>(a), t.B[i] = static_cast<float>(b), t.C[i] = static_cast<float>(c);
+    t.D[i] = static_cast<float>(d), t.E[i] = static_cast<float>(e), t.F[i] = static_cast<float>(f);
   }
-  FillAliasTable(job.Probabilities, table);
-  return table;
+  FillAliasTable(job.Probabilities, columns, t.Threshold, t.Alias);
+  return t;
 }
 
-namespace {
+// The map of one draw from an alias table of n columns: the draw splits into a column (high word of
+// draw x n) and a threshold test (low word), and the map is picked by masking, with no branch.
+inline std::uint32_t PickMap(const std::uint32_t* threshold, const std::uint32_t* alias, std::uint32_t n,
+                             std::uint32_t draw) {
+  std::uint64_t scaled = static_cast<std::uint64_t>(draw) * n;
+  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
+  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < threshold[column]);
+  return alias[column] ^ ((column ^ alias[column]) & keep);
+}
 
-// Orbits a thread follows side by side: one orbit's next point waits on its last through a multiply
-// and two adds, so independent orbits fill the time between.
-constexpr int Lanes = 4;
+KernelTable ViewOf(const PreparedTable& t, const ChaosJob& job) {
+  return {t.A.data(), t.B.data(), t.C.data(), t.D.data(), t.E.data(), t.F.data(), t.Threshold.data(), t.Alias.data(),
+          t.ColumnBits, static_cast<float>(job.Width), static_cast<float>(job.Height), static_cast<std::uint32_t>(job.Width),
+          static_cast<std::uint32_t>(job.Width) * static_cast<std::uint32_t>(job.Height)};
+}
 
-struct Orbits {
-  float X[Lanes], Y[Lanes];
-  std::size_t Pending[Lanes];  // count each orbit will add to next, its address already fetched
-  std::uint32_t PendingMap[Lanes];
+// One thread's cells, as zeroed pages from the system. Huge pages where it grants them: the counts are
+// spread over the whole picture, and with small pages nearly every point would miss the address cache.
+class CellBuffer {
+ public:
+  explicit CellBuffer(std::size_t bytes) : Bytes(bytes + HugePage) {
+    Mapped = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Mapped == MAP_FAILED) throw std::bad_alloc();
+    auto start = (reinterpret_cast<std::uintptr_t>(Mapped) + HugePage - 1) & ~std::uintptr_t{HugePage - 1};
+    Cells = reinterpret_cast<void*>(start);
+    madvise(Cells, bytes, MADV_HUGEPAGE);
+  }
+  ~CellBuffer() { munmap(Mapped, Bytes); }
+  CellBuffer(const CellBuffer&) = delete;
+  CellBuffer& operator=(const CellBuffer&) = delete;
+  void* Cells;
+
+ private:
+  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  void* Mapped;
+  std::size_t Bytes;
 };
 
-inline void Count(std::uint32_t& count, std::uint32_t map, bool byMap) {
-  if (byMap) {
-    std::uint32_t visits = count & VisitBits;
-    count = (map << MapShift) | (visits + (visits != VisitBits));
-  } else {
-    count += count != std::numeric_limits<std::uint32_t>::max();
-  }
-}
-
-// One point of one orbit. One draw splits into a column (high word of draw x n) and a threshold test (low
-// word), and the map is picked by masking, with no branch. The point's count is added one round later,
-// once its address has been fetched; a point outside the picture counts in the spare slot at the end.
-template <bool ByMap>
-inline void Step(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
-                 std::size_t spare, std::uint32_t* counts, pcg32& random, Orbits& o, int lane) {
-  std::uint64_t scaled = static_cast<std::uint64_t>(random()) * mapCount;
-  std::uint32_t column = static_cast<std::uint32_t>(scaled >> 32);
-  const Entry& drawn = table[column];
-  std::uint32_t keep = 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(scaled) < drawn.Threshold);
-  std::uint32_t k = drawn.Alias ^ ((column ^ drawn.Alias) & keep);
-  const Entry& m = table[k];
-  float x = o.X[lane], y = o.Y[lane];
-  float nx = m.A * x + m.B * y + m.E;
-  float ny = m.C * x + m.D * y + m.F;
-  o.X[lane] = nx;
-  o.Y[lane] = ny;
-  bool inside = nx >= 0.0f && ny >= 0.0f && nx < width && ny < height;
-  std::size_t at = static_cast<std::size_t>(static_cast<int>(inside ? ny : 0.0f)) * stride + static_cast<int>(inside ? nx : 0.0f);
-  at = inside ? at : spare;
-  __builtin_prefetch(&counts[at], 1);
-  Count(counts[o.Pending[lane]], o.PendingMap[lane], ByMap);
-  o.Pending[lane] = at;
-  o.PendingMap[lane] = k;
-}
-
-// The hot loop: `points` points taken in turn from the orbits. The generator is a local copy so that its
-// state stays in registers.
-template <bool ByMap>
-void PlayBlock(const Entry* table, std::uint32_t mapCount, float width, float height, int stride,
-               std::size_t spare, std::uint32_t* counts, pcg32& generator, Orbits& orbits, long long points) {
-  pcg32 random = generator;
-  Orbits o = orbits;
-  long long i = 0;
-  for (; i + Lanes <= points; i += Lanes) {
-    for (int lane = 0; lane < Lanes; ++lane) {
-      Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
-    }
-  }
-  for (int lane = 0; lane < Lanes && i < points; ++i, ++lane) {
-    Step<ByMap>(table, mapCount, width, height, stride, spare, counts, random, o, lane);
-  }
-  generator = random;
-  orbits = o;
-}
-
 struct Worker {
-  std::vector<std::uint32_t> Counts;
+  std::unique_ptr<CellBuffer> Cells;
   long long Points;
   std::atomic<long long> Done{0};
   bool Stopped = false;
 };
 
-void RunWorker(const ChaosJob& job, const std::vector<Entry>& table, int index, Worker& worker) {
-  pcg32 random(job.Seed, static_cast<std::uint64_t>(index));
-  // Every orbit starts at the world's (0, 0), in pixels.
+// Adds 256 visits to the shared totals for every wrapped cell, saturating at `most`; the threads do so
+// side by side, and the sum does not depend on their order.
+void AddWraps(Histogram& histogram, std::uint32_t* totals, std::uint32_t most) {
+  for (std::size_t i = 0; i < histogram.WrapCount; ++i) {
+    std::uint32_t* total = totals + histogram.Wraps[i];
+    std::uint32_t seen = __atomic_load_n(total, __ATOMIC_RELAXED), sum;
+    do {
+      sum = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{seen} + 256, most));
+    } while (!__atomic_compare_exchange_n(total, &seen, sum, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED));
+  }
+  histogram.WrapCount = 0;
+}
+
+void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, int index, Worker& worker,
+               std::uint32_t* totals) {
   const Window& w = job.View;
-  Orbits orbits;
-  for (int lane = 0; lane < Lanes; ++lane) {
-    orbits.Pending[lane] = 0;
-    orbits.PendingMap[lane] = 0;
+  OrbitState orbits;
+  for (int lane = 0; lane < OrbitLanes; ++lane) {
+    SeedLane(job.Seed, static_cast<std::uint64_t>(index) * OrbitLanes + lane, orbits.State[lane], orbits.Increment[lane]);
+    // Every orbit starts at the world's (0, 0), in pixels.
     orbits.X[lane] = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
     orbits.Y[lane] = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
+    for (int r = 0; r < PendingRounds; ++r) orbits.Pending[r][lane] = table.Spare, orbits.PendingTag[r][lane] = 0;
   }
-  std::vector<std::uint32_t> scratch(1);
-  const auto mapCount = static_cast<std::uint32_t>(table.size());
-  const float width = static_cast<float>(job.Width), height = static_cast<float>(job.Height);
-  // Warm-up points land in a one-pixel scratch buffer: nothing of them reaches the picture.
-  PlayBlock<false>(table.data(), mapCount, 0.0f, 0.0f, 0, 0, scratch.data(), random, orbits, WarmupSteps * Lanes);
-  // From here on, counts go to the picture, and to the spare slot after it for points outside.
-  const std::size_t spare = static_cast<std::size_t>(job.Width) * job.Height;
-  for (int lane = 0; lane < Lanes; ++lane) orbits.Pending[lane] = spare;
-  long long left = worker.Points;
+  const std::uint32_t most = job.ByMap ? VisitBits : std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> wraps(BlockRounds * OrbitLanes + 1);
+  Histogram histogram{worker.Cells->Cells, wraps.data(), 0};
+  // Warm-up points fall outside an empty picture: nothing of them reaches it.
+  KernelTable empty = table;
+  empty.Width = empty.Height = 0;
+  play(empty, orbits, histogram, WarmupSteps);
+  AddWraps(histogram, totals, most);
+  long long left = worker.Points / OrbitLanes;
   while (left > 0) {
     if (StopRequested.load(std::memory_order_relaxed)) {
       worker.Stopped = true;
       return;
     }
-    long long block = std::min(left, BlockPoints);
-    if (job.ByMap) {
-      PlayBlock<true>(table.data(), mapCount, width, height, job.Width, spare, worker.Counts.data(), random, orbits, block);
-    } else {
-      PlayBlock<false>(table.data(), mapCount, width, height, job.Width, spare, worker.Counts.data(), random, orbits, block);
-    }
+    long long block = std::min(left, BlockRounds);
+    play(table, orbits, histogram, block);
+    AddWraps(histogram, totals, most);
     left -= block;
-    worker.Done.store(worker.Points - left, std::memory_order_relaxed);
+    worker.Done.store(worker.Points - left * OrbitLanes, std::memory_order_relaxed);
   }
-  for (int lane = 0; lane < Lanes; ++lane) Count(worker.Counts[orbits.Pending[lane]], orbits.PendingMap[lane], job.ByMap);
-  worker.Counts.pop_back();  // the spare slot
+  FinishOrbits(table, orbits, histogram, job.ByMap, static_cast<int>(worker.Points % OrbitLanes));
+  AddWraps(histogram, totals, most);
+  worker.Done.store(worker.Points, std::memory_order_relaxed);
 }
 
-// Adds the second buffer into the first, saturating; in maps mode the pixel keeps the map of the
-// buffer that visited it more often.
-void MergeCounts(std::vector<std::uint32_t>& into, const std::vector<std::uint32_t>& from, bool byMap) {
-  for (std::size_t i = 0; i < into.size(); ++i) {
-    std::uint32_t a = into[i], b = from[i];
-    if (byMap) {
-      std::uint64_t visits = static_cast<std::uint64_t>(a & VisitBits) + (b & VisitBits);
-      std::uint32_t map = (b & VisitBits) > (a & VisitBits) ? b >> MapShift : a >> MapShift;
-      into[i] = (map << MapShift) | static_cast<std::uint32_t>(std::min<std::uint64_t>(visits, VisitBits));
-    } else {
-      into[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(a) + b, 0xFFFFFFFFu));
+// Adds one thread's cells over [begin, end) to the totals, which hold the wraps: the visits left over and,
+// in maps mode, its last map where it reached the pixel. Taken from the last thread to the first, so that
+// a pixel keeps the map of the first thread that reached it.
+void MergeCells(std::uint32_t* totals, const void* cells, bool byMap, std::size_t begin, std::size_t end) {
+  if (byMap) {
+    const auto* from = static_cast<const std::uint16_t*>(cells);
+    for (std::size_t i = begin; i < end; ++i) {
+      std::uint32_t cell = from[i], visits = (totals[i] & VisitBits) + (cell & 0xFFu);
+      std::uint32_t map = cell >> 8 ? (cell >> 8) - 1 : totals[i] >> MapShift;
+      totals[i] = (map << MapShift) | (visits < VisitBits ? visits : VisitBits);
+    }
+  } else {
+    const auto* from = static_cast<const std::uint8_t*>(cells);
+    for (std::size_t i = begin; i < end; ++i) {
+      std::uint32_t sum = totals[i] + from[i];
+      totals[i] = sum < totals[i] ? std::numeric_limits<std::uint32_t>::max() : sum;
     }
   }
 }
@@ -213,17 +219,16 @@ void DrawProgressBar(long long done, long long total, double seconds) {
 
 Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                    std::uint64_t seed) {
-  std::vector<double> reached;
-  double sum = 0;
-  for (double p : probabilities) reached.push_back(sum += p);
+  const std::size_t n = maps.size();
+  std::vector<std::uint32_t> threshold(n), alias(n);
+  FillAliasTable(probabilities, n, threshold, alias);
   pcg32 random(seed, 0x626f756e6473ULL);
   double x = 0, y = 0;
   Bounds bounds{0, 0, 0, 0, true};
+  double reach[2] = {0, 0};  // farthest from (0, 0) in the first and the second half
   for (long long i = 0; i < WarmupSteps + BoundsPoints; ++i) {
-    double r = std::ldexp(static_cast<double>(random()), -32) * sum;
-    std::size_t k = 0;
-    while (k + 1 < maps.size() && reached[k] <= r) ++k;
-    const AffineMap& m = maps[k];
+    if (i % StopPollPoints == 0 && StopRequested.load(std::memory_order_relaxed)) return {0, 0, 0, 0, false};
+    const AffineMap& m = maps[PickMap(threshold.data(), alias.data(), static_cast<std::uint32_t>(n), random())];
     double nx = m.A * x + m.B * y + m.E;
     double ny = m.C * x + m.D * y + m.F;
     x = nx;
@@ -233,8 +238,11 @@ Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>
     if (i >= WarmupSteps) {
       bounds.XMin = std::min(bounds.XMin, x), bounds.XMax = std::max(bounds.XMax, x);
       bounds.YMin = std::min(bounds.YMin, y), bounds.YMax = std::max(bounds.YMax, y);
+      double& farthest = reach[i >= WarmupSteps + BoundsPoints / 2];
+      farthest = std::max({farthest, std::fabs(x), std::fabs(y)});
     }
   }
+  if (reach[1] > Growing * reach[0]) return {0, 0, 0, 0, false};
   return bounds;
 }
 
@@ -249,6 +257,18 @@ Window FitWindow(const Bounds& bounds, int width, int height) {
   else spanY = spanX / aspect;
   double cx = (bounds.XMin + bounds.XMax) / 2, cy = (bounds.YMin + bounds.YMax) / 2;
   return {cx - spanX / 2, cy - spanY / 2, cx + spanX / 2, cy + spanY / 2};
+}
+
+std::vector<Entry> PrepareTable(const ChaosJob& job) {
+  const std::size_t n = job.Maps.size();
+  const PreparedTable kernel = PrepareKernelTable(job);
+  std::vector<std::uint32_t> threshold(n), alias(n);
+  FillAliasTable(job.Probabilities, n, threshold, alias);
+  std::vector<Entry> table(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    table[i] = {kernel.A[i], kernel.B[i], kernel.C[i], kernel.D[i], kernel.E[i], kernel.F[i], threshold[i], alias[i]};
+  }
+  return table;
 }
 
 void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long long total) {
@@ -269,18 +289,33 @@ double ChaosBufferBytes(const ChaosJob& job) {
 }
 
 bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
-  const std::vector<Entry> table = PrepareTable(job);
+  return RunChaosGameWith(job, ChosenChaosKernels(), counts);
+}
+
+bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts) {
   const std::size_t pixels = static_cast<std::size_t>(job.Width) * job.Height;
+  // The kernels address cells with 32 bits, the spare one included.
+  if (pixels >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const PreparedTable prepared = PrepareKernelTable(job);
+  const KernelTable table = ViewOf(prepared, job);
+  const std::size_t cellBytes = job.ByMap ? 2 : 1;
+  const bool gathered = (std::size_t{1} << prepared.ColumnBits) > static_cast<std::size_t>(kernels.MostColumns);
+  const ChaosKernel play = kernels.Play[job.ByMap][gathered][(pixels + 1) * cellBytes > FetchAheadBytes];
+  // The shared totals, the spare cell after the picture included.
+  std::vector<std::uint32_t> totals(pixels + 1, 0);
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < job.Threads; ++t) {
     workers.push_back(std::make_unique<Worker>());
-    workers.back()->Counts.assign(pixels + 1, 0);
+    workers.back()->Cells = std::make_unique<CellBuffer>((pixels + 1) * cellBytes);
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
   }
   std::vector<std::thread> threads;
-  // A one-thread job without a progress bar plays on the caller's thread: the web page has no threads.
-  if (job.Threads == 1 && !job.ShowProgress) RunWorker(job, table, 0, *workers[0]);
-  else for (int t = 0; t < job.Threads; ++t) threads.emplace_back(RunWorker, std::cref(job), std::cref(table), t, std::ref(*workers[t]));
+  // A one-thread job without a progress bar plays and merges on the caller's thread: the web page has no threads.
+  const bool here = job.Threads == 1 && !job.ShowProgress;
+  for (int t = 0; t < job.Threads; ++t) {
+    if (here) RunWorker(job, table, play, t, *workers[t], totals.data());
+    else threads.emplace_back(RunWorker, std::cref(job), std::cref(table), play, t, std::ref(*workers[t]), totals.data());
+  }
 
   if (job.ShowProgress) {
     std::vector<const std::atomic<long long>*> done;
@@ -292,10 +327,18 @@ bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
   bool stopped = false;
   for (const auto& worker : workers) stopped = stopped || worker->Stopped;
   if (stopped) return false;
-  for (int t = 1; t < job.Threads; ++t) {
-    MergeCounts(workers[0]->Counts, workers[t]->Counts, job.ByMap);
-    workers[t]->Counts = {};
+  totals.pop_back();  // the spare cell
+  // The merge is split by pixels over as many threads.
+  threads.clear();
+  for (int t = 0; t < job.Threads; ++t) {
+    auto merge = [&, t] {
+      std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
+      for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), workers[w]->Cells->Cells, job.ByMap, begin, end);
+    };
+    if (here) merge();
+    else threads.emplace_back(merge);
   }
-  counts = std::move(workers[0]->Counts);
+  for (std::thread& thread : threads) thread.join();
+  counts = std::move(totals);
   return true;
 }

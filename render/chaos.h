@@ -19,7 +19,9 @@ struct Bounds {
   bool Finite;  // false when the orbit runs off to infinity
 };
 
-// Called before a fitted render and by --info: the orbit's extent over a short single-thread run.
+// Called before a fitted render and by --info: the orbit's extent over a short single-thread run, the
+// map of each step drawn from the probabilities (one a map, summing to 1). Not finite when the orbit
+// runs off to infinity, or still grows at the run's end; meaningless once StopRequested is set.
 Bounds OrbitBounds(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                    std::uint64_t seed);
 // The bounds with a 5 % margin, widened on one axis to the picture's aspect.

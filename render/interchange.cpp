@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/message.h"
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 namespace {
@@ -27,6 +29,9 @@ Position PositionOf(const std::string& text, std::size_t offset) {
   }
   return at;
 }
+
+// A word or a set name of the input, as messages show it.
+std::string Quoted(const std::string& word) { return "\"" + Printable(word) + "\""; }
 
 [[noreturn]] void FailAt(const std::string& origin, const std::string& text, std::size_t offset,
                          const std::string& message) {
@@ -99,7 +104,7 @@ void Lay(const std::string& text, const std::string& origin, Block& block) {
   auto everyLine = [&](auto fits) {
     return !runs.empty() && std::all_of(runs.begin(), runs.end(), [&](const LineRun& run) { return fits(run.Count); });
   };
-  const std::string set = "set \"" + block.Name + "\"";
+  const std::string set = "set " + Quoted(block.Name);
   block.InSpace = MarkedInSpace(block.Name) || everyLine([](std::size_t n) { return n == SpaceWidth; });
   if (block.InSpace) {
     // Never drawn, so its maps need only be counted; one a line may go without its probability.
@@ -161,15 +166,15 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
     std::size_t open = at++;
     for (;;) {
       at = SkipBlank(text, at);
-      if (at >= text.size()) FailAt(origin, text, open, "set \"" + block.Name + "\" has no closing \"}\"");
+      if (at >= text.size()) FailAt(origin, text, open, "set " + Quoted(block.Name) + " has no closing \"}\"");
       if (text[at] == '}') break;
       std::size_t end = at;
       while (end < text.size() && !IsSpace(text[end]) && text[end] != '}' && text[end] != ';' && text[end] != '{') ++end;
       std::string word = text.substr(at, end - at);
       char* stop = nullptr;
       double value = word.empty() ? 0 : std::strtod(word.c_str(), &stop);
-      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, "\"" + (word.empty() ? text.substr(at, 1) : word) + "\" is not a number");
-      if (!std::isfinite(value)) FailAt(origin, text, at, "\"" + word + "\" is out of range");
+      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, Quoted(word.empty() ? text.substr(at, 1) : word) + " is not a number");
+      if (!std::isfinite(value)) FailAt(origin, text, at, Quoted(word) + " is out of range");
       block.Numbers.push_back(value);
       block.NumberAt.push_back(at);
       at = end;
@@ -223,21 +228,25 @@ MapSystem ReadInterchange(const std::string& text, const std::string& origin, co
     }
   }
   if (!chosen && name.empty()) throw InputError{origin + ": holds only sets in space; only flat sets are drawn"};
-  if (!chosen) throw InputError{origin + ": no set named \"" + name + "\""};
-  if (chosen->InSpace) FailAt(origin, text, chosen->NameAt, "\"" + chosen->Name + "\" is a set in space; only flat sets are drawn");
+  if (!chosen) throw InputError{origin + ": no set named " + Quoted(name)};
+  if (chosen->InSpace) FailAt(origin, text, chosen->NameAt, Quoted(chosen->Name) + " is a set in space; only flat sets are drawn");
   MapSystem system{chosen->Name, InputForm::Interchange, {}};
   system.ProbabilitiesDerived = chosen->Width == UnweightedWidth;
   const std::vector<double>& n = chosen->Numbers;
   double total = 0;
   for (std::size_t i = 0; i + chosen->Width <= n.size(); i += chosen->Width) {
     double p = system.ProbabilitiesDerived ? 0 : n[i + 6];
-    if (p < 0) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" has a negative probability");
+    if (p < 0) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " has a negative probability");
     system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], p});
     total += p;
   }
-  if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set \"" + chosen->Name + "\" holds no maps");
+  if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " holds no maps");
   if (!system.ProbabilitiesDerived && !(total > 0)) {
-    FailAt(origin, text, chosen->NameAt, "the probabilities of set \"" + chosen->Name + "\" add up to 0");
+    FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to 0");
+  }
+  // Beyond the largest number every share would come out 0.
+  if (!std::isfinite(total)) {
+    FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to more than 1e308");
   }
   return system;
 }

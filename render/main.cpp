@@ -4,10 +4,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,18 +32,19 @@
 #include "render/info.h"
 #include "render/interchange.h"
 #include "render/map_system.h"
+#include "render/message.h"
 #include "render/picture.h"
+#include "render/settings.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
 namespace {
 
-constexpr int MaxSide = 16384;
 constexpr int LikeEditorWidth = 640;
 constexpr int LikeEditorHeight = 200;
+constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets may be larger than the editor's 1 MiB
+constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
-const char* const SettingsKey = "boxshape-render settings";
-const char* const InputKey = "boxshape-render input";
 
 struct Options {
   std::string Input;
@@ -63,6 +67,7 @@ struct Options {
   int Depth = 3;
   bool Fill = false;
   bool Steps = false;
+  std::string SeedText = "1";
   std::uint64_t Seed = 1;
   int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string Name;
@@ -159,7 +164,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   auto* colours = app.add_option("--colours", o.Colours, "the colours as a list RRGGBB,RRGGBB,...");
   paletteFile->excludes(palette)->excludes(colours);
   colours->excludes(palette);
-  app.add_option("--seed", o.Seed, "seed of the random streams")->capture_default_str();
+  app.add_option("--seed", o.SeedText, "seed of the random streams, 0 to 2^64 - 1")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first flat one)");
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
@@ -226,25 +231,29 @@ std::string SettingsText(const std::vector<std::pair<std::string, std::string>>&
   return text;
 }
 
+// Reads at most MaxInput bytes and one more, which tells that the input is too large.
+bool ReadAtMost(std::istream& in, std::string& text) {
+  char block[1 << 16];
+  while (text.size() <= MaxInput && in.read(block, sizeof block).gcount() > 0) text.append(block, in.gcount());
+  return !in.bad();
+}
+
 bool ReadFile(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    return !std::cin.bad();
-  }
+  if (path == "-") return ReadAtMost(std::cin, text);
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     errno = EISDIR;
     return false;
   }
   std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
+  return file && ReadAtMost(file, text);
 }
 
 std::string InputText(const std::string& path) {
   std::string text;
-  if (!ReadFile(path, text)) Fail(FailureStatus, (path == "-" ? "standard input" : path) + ": " + std::strerror(errno));
+  const std::string name = path == "-" ? "standard input" : path;
+  if (!ReadFile(path, text)) Fail(FailureStatus, name + ": " + std::strerror(errno));
+  if (text.size() > MaxInput) Fail(FailureStatus, name + ": larger than " + std::to_string(MaxInput >> 20) + " MiB, the most an input may be");
   return text;
 }
 
@@ -300,9 +309,22 @@ void RefuseOutputOverInput(const std::string& input, const std::string& output) 
   }
 }
 
+// A whole number of decimal digits alone, no sign, at most `most`: a number past it never wraps round.
+bool ParseWhole(const std::string& text, unsigned long long most, unsigned long long& value) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0 && value <= most;
+}
+
 bool ParseSize(const std::string& text, int& width, int& height) {
-  char x = 0, extra = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X');
+  std::size_t x = text.find_first_of("xX");
+  unsigned long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), MaxPictureSide, w) || !ParseWhole(text.substr(x + 1), MaxPictureSide, h)) {
+    return false;
+  }
+  width = static_cast<int>(w), height = static_cast<int>(h);
+  return true;
 }
 
 Window ParseWindow(const std::string& text) {
@@ -310,7 +332,7 @@ Window ParseWindow(const std::string& text) {
   char extra = 0;
   if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &w.X1, &w.Y1, &w.X2, &w.Y2, &extra) != 4 ||
       !std::isfinite(w.X1 + w.Y1 + w.X2 + w.Y2) || w.X1 == w.X2 || w.Y1 == w.Y2) {
-    Fail(UsageStatus, "--window " + text + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
+    Fail(UsageStatus, "--window " + Printable(text) + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
   }
   return {std::min(w.X1, w.X2), std::min(w.Y1, w.Y2), std::max(w.X1, w.X2), std::max(w.Y1, w.Y2)};
 }
@@ -389,8 +411,17 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   StartUp();
   if (o.Wide) ToggleZoom();
   if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
-  PlotAttractorPoints(points);
-  if (StopRequested.load()) Interrupted();
+  // The editor's plot runs to its last point: on a thread of its own, so that Ctrl-C ends the program at once.
+  std::atomic<bool> plotted{false};
+  std::thread plot([&] {
+    PlotAttractorPoints(points);
+    plotted.store(true);
+  });
+  while (!plotted.load()) {
+    if (StopRequested.load()) Interrupted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  plot.join();
   std::string error = WriteBitsPng(Pending.File, Screen.Pixels, LikeEditorWidth, LikeEditorHeight, o.Invert, text);
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
@@ -452,6 +483,7 @@ int RunRender(const MapSystem& system, const Options& o, const PictureStyle& loo
     job.View = ParseWindow(o.WindowText);
   } else {
     Bounds bounds = OrbitBounds(job.Maps, job.Probabilities, o.Seed);
+    if (StopRequested.load()) Interrupted();
     if (!bounds.Finite) {
       Fail(FailureStatus, "the set is not contractive: its orbit runs off to infinity, so no window can be fitted; "
                           "give one with --window");
@@ -509,57 +541,72 @@ int RunConstruction(const MapSystem& system, const Options& o, const PictureStyl
 // Options that replace one another: one given on the command line drops the stored others.
 const std::vector<std::vector<const char*>> Alternatives = {{"--points", "--density"}, {"--palette", "--palette-file", "--colours"}};
 
-// With --from-png: the stored settings that the command line does not give again, as arguments.
-std::vector<std::string> StoredArguments(const std::string& settings, const CLI::App& given) {
+// With --from-png: the stored settings that the command line does not give again, as arguments. A value
+// is joined to its option, so that it is never read as an option itself.
+std::vector<std::string> StoredArguments(const StoredSettings& stored, const CLI::App& given) {
   std::vector<std::string> arguments;
-  std::istringstream lines(settings);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t space = line.find(' ');
-    std::string option = line.substr(0, space);
-    if (option.rfind("--", 0) != 0 || !given.get_option_no_throw(option)) continue;
-    bool overridden = false;
+  for (const auto& [option, value] : stored.Settings) {
+    bool overridden = given.count(option) > 0;
     for (const auto& group : Alternatives) {
       if (std::find(group.begin(), group.end(), option) == group.end()) continue;
       for (const char* other : group) overridden = overridden || given.count(other) > 0;
     }
-    overridden = overridden || given.count(option) > 0;
-    if (overridden) continue;
-    arguments.push_back(option);
-    if (space != std::string::npos) arguments.push_back(line.substr(space + 1));
+    if (!overridden) arguments.push_back(value.empty() ? option : option + "=" + value);
   }
   return arguments;
 }
 
-}  // namespace
+// The picture's settings and input for --from-png; stored lines that are not rendering settings are
+// passed over with one warning.
+StoredSettings ReadPictureSettings(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) Fail(FailureStatus, path + ": " + std::strerror(errno));
+  StoredSettings stored;
+  std::string error = ReadStoredSettings(file, stored);
+  std::fclose(file);
+  if (!error.empty()) Fail(FailureStatus, path + ": " + error);
+  if (!stored.HasSettings) Fail(FailureStatus, path + ": carries no settings of boxshape-render" + stored.Warning);
+  if (!stored.HasInput) {
+    Fail(FailureStatus, path + ": carries the settings of boxshape-render but not its input (an input larger than " +
+                            std::to_string(MaxStoredText >> 20) + " MiB is not stored)" + stored.Warning);
+  }
+  if (!stored.Ignored.empty()) {
+    std::fprintf(stderr, "boxshape-render: warning: %s: %zu stored line%s ignored, the first \"%s\": a picture gives only "
+                         "rendering settings, never the output or what to do\n",
+                 path.c_str(), stored.Ignored.size(), stored.Ignored.size() == 1 ? "" : "s",
+                 Printable(stored.Ignored.front()).c_str());
+  }
+  return stored;
+}
 
-int main(int argc, char** argv) {
+// Parses the arguments into o; false, after the one line or the help, when the program is to end with `status`.
+bool Parse(CLI::App& app, std::vector<char*> arguments, int& status) {
+  try {
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
+    return true;
+  } catch (const CLI::ParseError& error) {
+    status = error.get_exit_code() == 0 ? app.exit(error) : UsageStatus;
+    if (status != 0) std::fprintf(stderr, "boxshape-render: %s (see --help)\n", Printable(error.what(), 200).c_str());
+    return false;
+  }
+}
+
+int Run(int argc, char** argv) {
   HandleEndingSignals();
   Options o;
   auto app = std::make_unique<CLI::App>(Description, "boxshape-render");
   DefineOptions(*app, o);
-  try {
-    app->parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app->exit(error) == 0 ? 0 : UsageStatus;
-  }
+  int status = 0;
+  if (!Parse(*app, std::vector<char*>(argv, argv + argc), status)) return status;
 
   std::string inputText;
   std::string origin = o.Input == "-" ? "standard input" : o.Input;
   if (!o.FromPng.empty()) {
     if (!o.Input.empty()) Fail(UsageStatus, "--from-png takes its input from the picture: give no INPUT");
-    TextChunks stored;
-    std::string error = ReadPngText(o.FromPng, stored);
-    if (!error.empty()) Fail(FailureStatus, o.FromPng + ": " + error);
-    std::string settings;
-    bool found = false;
-    for (const auto& chunk : stored) {
-      if (chunk.first == SettingsKey) settings = chunk.second;
-      if (chunk.first == InputKey) inputText = chunk.second, found = true;
-    }
-    if (!found) Fail(FailureStatus, o.FromPng + ": carries no settings of boxshape-render");
+    const StoredSettings stored = ReadPictureSettings(o.FromPng);
+    inputText = stored.Input;
     std::vector<std::string> words{argv[0]};
-    for (const std::string& word : StoredArguments(settings, *app)) words.push_back(word);
+    for (const std::string& word : StoredArguments(stored, *app)) words.push_back(word);
     for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
@@ -567,12 +614,7 @@ int main(int argc, char** argv) {
     o = Options{};
     app = std::make_unique<CLI::App>(Description, "boxshape-render");
     DefineOptions(*app, o);
-    try {
-      app->parse(static_cast<int>(arguments.size()), arguments.data());
-    } catch (const CLI::ParseError& error) {
-      app->exit(error);
-      return UsageStatus;
-    }
+    if (!Parse(*app, arguments, status)) return status;
     origin = o.FromPng;
   } else {
     if (o.Input.empty()) Fail(UsageStatus, "no input file given (see --help)");
@@ -582,13 +624,17 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (o.LikeEditor) {
     width = LikeEditorWidth, height = LikeEditorHeight;
-  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
-    Fail(UsageStatus, "--size " + o.Size + ": give WxH with each side from 1 to " + std::to_string(MaxSide));
+  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1) {
+    Fail(UsageStatus, "--size " + Printable(o.Size) + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
   }
+  unsigned long long seed = 0;
+  if (!ParseWhole(o.SeedText, UINT64_MAX, seed)) Fail(UsageStatus, "--seed " + Printable(o.SeedText) + ": give a whole number from 0 to 2^64 - 1");
+  o.Seed = seed;
+  // NaN passes every range check of the option parser.
+  if (!(o.Gamma >= 0.05 && o.Gamma <= 20)) Fail(UsageStatus, "--gamma must be from 0.05 to 20");
   bool pointsGiven = app->count("--points") > 0;
-  if (pointsGiven && o.Points < 1) Fail(UsageStatus, "--points must be at least 1");
+  if (pointsGiven && (o.Points < 1 || o.Points > MostPoints)) Fail(UsageStatus, "--points must be from 1 to 10^15");
   if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
-  constexpr double MostPoints = 1e15;  // about three months at a hundred million a second
   if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
   long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
   if (points < 1) points = 1;
@@ -601,8 +647,28 @@ int main(int argc, char** argv) {
 
   const PictureStyle look = LookOf(o, *app, system.Maps.size(), width);
   std::signal(SIGINT, OnInterrupt);
-  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}, {InputKey, inputText}};
+  TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}};
+  // A picture carries only as much input as --from-png reads back.
+  if (inputText.size() <= MaxStoredText) {
+    text.emplace_back(InputKey, inputText);
+  } else {
+    std::fprintf(stderr, "boxshape-render: warning: the input is larger than %zu MiB: the picture carries its settings "
+                         "but not its input, so --from-png cannot render it again\n", MaxStoredText >> 20);
+  }
   if (o.LikeEditor) return RunLikeEditor(system, o, points, text);
   if (look.Mode == PictureMode::Construction) return RunConstruction(system, o, look, width, height, text);
   return RunRender(system, o, look, width, height, points, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever goes wrong ends in one line and no file left behind.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Fail(FailureStatus, "out of memory");
+  } catch (const std::exception& error) {
+    Fail(FailureStatus, Printable(error.what(), 200));
+  }
 }

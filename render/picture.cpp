@@ -9,19 +9,42 @@
 #include <csetjmp>
 
 #include "render/chaos.h"
+#include "render/message.h"
 
 namespace {
+
+constexpr std::size_t KeywordBytes = 81;  // a keyword of up to 79 bytes, its 0 and the text's
+constexpr int MaxTextChunks = 8;  // zTXt chunks read; ours are two
+constexpr std::size_t MaxLibraryMessage = 120;
+
+// libpng's messages are not printed: the first is kept for the one line that reports the outcome.
+void KeepWarning(png_structp png, png_const_charp message) {
+  auto* kept = static_cast<std::string*>(png_get_error_ptr(png));
+  if (kept->empty()) *kept = message;
+}
+
+// The first message is kept: a passed-over chunk often is why reading fails later.
+[[noreturn]] void KeepError(png_structp png, png_const_charp message) {
+  KeepWarning(png, message);
+  png_longjmp(png, 1);
+}
+
+std::string Detail(const std::string& message) {
+  return message.empty() ? "" : " (libpng: " + Printable(message, MaxLibraryMessage) + ")";
+}
 
 struct PngWriter {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
+  std::string Message;
   ~PngWriter() { png_destroy_write_struct(&Png, &Info); }
 };
 
 struct PngReader {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
-  std::FILE* File = nullptr;
+  std::string Message;
+  std::FILE* File = nullptr;  // closed with the reader when it opened the file itself
   ~PngReader() {
     png_destroy_read_struct(&Png, &Info, nullptr);
     if (File) std::fclose(File);
@@ -44,11 +67,11 @@ std::string WriteRows(std::FILE* file, const std::vector<std::uint32_t>& counts,
                       int width, int height, const PictureStyle& style, int channels, const TextChunks& text,
                       std::vector<png_byte>& row) {
   PngWriter writer;
-  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer.Message, KeepError, KeepWarning);
   if (!writer.Png) return "out of memory";
   writer.Info = png_create_info_struct(writer.Png);
   if (!writer.Info) return "out of memory";
-  if (setjmp(png_jmpbuf(writer.Png))) return "the PNG could not be written";
+  if (setjmp(png_jmpbuf(writer.Png))) return "the PNG could not be written" + Detail(writer.Message);
   png_init_io(writer.Png, file);
   const int types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
   png_set_IHDR(writer.Png, writer.Info, width, height, style.Mode == PictureMode::Dots ? 1 : 8, types[channels],
@@ -87,24 +110,34 @@ std::string WriteBitsPng(std::FILE* file, const std::uint8_t* bits, int width, i
   return WriteCountsPng(file, counts, {}, width, height, style, text);
 }
 
-std::string ReadPngText(const std::string& path, TextChunks& text) {
+std::string ReadPngText(std::FILE* file, TextChunks& text, std::string& warning) {
   PngReader reader;
-  reader.File = std::fopen(path.c_str(), "rb");
-  if (!reader.File) return "cannot be opened";
   png_byte signature[8];
-  if (std::fread(signature, 1, 8, reader.File) != 8 || png_sig_cmp(signature, 0, 8) != 0) return "is not a PNG file";
-  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return "is not a PNG file";
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.Message, KeepError, KeepWarning);
   if (!reader.Png) return "out of memory";
   reader.Info = png_create_info_struct(reader.Png);
   if (!reader.Info) return "out of memory";
-  if (setjmp(png_jmpbuf(reader.Png))) return "is a damaged PNG file";
-  png_init_io(reader.Png, reader.File);
+  if (setjmp(png_jmpbuf(reader.Png))) return "cannot be read" + Detail(reader.Message);
+  png_init_io(reader.Png, file);
   png_set_sig_bytes(reader.Png, 8);
+  // Only zTXt chunks, ours among them, are decoded; a picture of ours is never larger than the renderer
+  // makes one, and a chunk or its text never larger than the text we read back.
+  png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static const png_byte compressedText[] = "zTXt";
+  png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_AS_DEFAULT, compressedText, 1);
+  png_set_user_limits(reader.Png, MaxPictureSide, MaxPictureSide);
+  png_set_chunk_malloc_max(reader.Png, MaxStoredText + KeywordBytes);
+  png_set_chunk_cache_max(reader.Png, MaxTextChunks + 2);  // libpng keeps two fewer than this
+  // A chunk beyond these bounds, or damaged, refuses the picture: libpng would otherwise pass over it
+  // only after it has taken its memory.
+  png_set_benign_errors(reader.Png, 0);
   // The text before the pixels is all that is needed.
   png_read_info(reader.Png, reader.Info);
   png_textp entries = nullptr;
   int count = png_get_text(reader.Png, reader.Info, &entries, nullptr);
   for (int i = 0; i < count; ++i) text.emplace_back(entries[i].key, std::string(entries[i].text, entries[i].text_length));
+  warning = Detail(reader.Message);
   return "";
 }
 

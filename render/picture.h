@@ -1,5 +1,6 @@
 // Writing the display pass's pictures as PNG files, and reading back the settings a PNG of ours carries.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,10 @@
 #include <vector>
 
 #include "render/tone.h"
+
+// The largest side of a picture, and the most text a picture's chunk carries that is read back.
+constexpr int MaxPictureSide = 16384;
+constexpr std::size_t MaxStoredText = 1 << 20;
 
 using TextChunks = std::vector<std::pair<std::string, std::string>>;
 
@@ -24,5 +29,6 @@ std::string WriteBitsPng(std::FILE* file, const std::uint8_t* bits, int width, i
 std::string ReadPngRgba(const std::string& path, int largest, int& width, int& height, std::vector<std::uint8_t>& rgba);
 // width x height 8-bit red, green, blue to the open file; "" or the error.
 std::string WriteRgbPng(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height);
-// The text chunks of a PNG file; "" or the error.
-std::string ReadPngText(const std::string& path, TextChunks& text);
+// The zTXt chunks before the pixels of the open PNG file, each text at most MaxStoredText bytes; "" or the
+// error. A chunk libpng passed over is named in `warning` (" (libpng: ...)"), else it is left "".
+std::string ReadPngText(std::FILE* file, TextChunks& text, std::string& warning);

@@ -159,16 +159,22 @@ bool EditLine(LineEditor& line, Key key) {
   return false;
 }
 
-// Lets the user type one line after the cursor, then moves to the next row.
-std::string TypeLine() {
+// Lets the user type one line after the cursor into text, then moves to the next row. With escapeEnds,
+// Esc gives the line up at once and the result is false; otherwise Esc clears the line.
+bool TypeLine(std::string& text, bool escapeEnds) {
   LineEditor line;
   line.Origin = (Screen.CursorRow - Screen.TextTop) * ScreenColumns + Screen.CursorColumn - 1;
   ShowLine(line);
+  bool given = true;
   for (;;) {
     Key key = PollRawKey();
     if (key == NoKey) {
       PlatformIdle();
       continue;
+    }
+    if (escapeEnds && key == KeyEsc) {
+      given = false;
+      break;
     }
     if (EditLine(line, key)) break;
     ShowLine(line);
@@ -176,7 +182,8 @@ std::string TypeLine() {
   Screen.LineCursorShown = false;
   PlaceCursorAfterLine(line);
   NewLine();
-  return line.Text;
+  text = line.Text;
+  return given;
 }
 
 enum class Scan { Ok, WrongForm, Overflow };
@@ -222,18 +229,25 @@ Scan ScanValues(const std::string& text, int count, float* numbers, std::string*
   return Scan::Ok;
 }
 
+// A typed line that could not be read: the user is told, and types it again on the row below.
+void ShowRedo(Scan result) {
+  NewLine();
+  if (result == Scan::Overflow) {
+    PrintText("Overflow");
+    NewLine();
+  }
+  PrintText("Redo from start");
+  NewLine();
+}
+
 void ReadValues(int count, bool questionMark, float* numbers, std::string* words) {
   for (;;) {
     if (questionMark) PrintText("? ");
-    Scan result = ScanValues(TypeLine(), count, numbers, words);
+    std::string text;
+    TypeLine(text, false);
+    Scan result = ScanValues(text, count, numbers, words);
     if (result == Scan::Ok) return;
-    NewLine();
-    if (result == Scan::Overflow) {
-      PrintText("Overflow");
-      NewLine();
-    }
-    PrintText("Redo from start");
-    NewLine();
+    ShowRedo(result);
   }
 }
 
@@ -254,6 +268,23 @@ std::string ReadLine(bool questionMark) {
 }
 
 void ReadNumbers(int count, bool questionMark, float* values) { ReadValues(count, questionMark, values, nullptr); }
+
+bool ReadNumberOrKeep(float& value) {
+  for (;;) {
+    std::string text;
+    if (!TypeLine(text, true)) return false;
+    std::size_t at = 0;
+    SkipBlanks(text, at);
+    if (at == text.size()) return true;
+    float typed = 0;
+    Scan result = ScanValues(text, 1, &typed, nullptr);
+    if (result == Scan::Ok) {
+      value = typed;
+      return true;
+    }
+    ShowRedo(result);
+  }
+}
 
 float LeadingNumber(const std::string& text) {
   std::size_t at = 0;

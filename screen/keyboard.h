@@ -29,6 +29,10 @@ constexpr Key KeyCtrlRight = ScanKey(0x74);
 constexpr Key KeyCtrlEnd = ScanKey(0x75);
 constexpr Key KeyF1 = ScanKey(0x3B);
 constexpr Key KeyF10 = ScanKey(0x44);
+// The added commands' function keys: F6 the typed map, F7 the scale factor, F8 the picture.
+constexpr Key KeyF6 = ScanKey(0x40);
+constexpr Key KeyF7 = ScanKey(0x41);
+constexpr Key KeyF8 = ScanKey(0x42);
 constexpr Key KeyF11 = ScanKey(0x85);
 constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
@@ -101,6 +105,9 @@ Key LowerCaseKey(Key key);
 std::string ReadLine(bool questionMark);
 // count (1 or 2) typed numbers into values.
 void ReadNumbers(int count, bool questionMark, float* values);
+// One typed number that replaces value; an empty line keeps it. False when Esc gives the line up, value
+// untouched. A line that is not one number gets "Redo from start" and is typed again.
+bool ReadNumberOrKeep(float& value);
 // The number at the start of a text, after blanks, read as a typed number is; 0 when there is none or
 // when it is too large to hold.
 float LeadingNumber(const std::string& text);

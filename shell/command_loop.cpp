@@ -49,6 +49,11 @@ bool Dispatch(Key key) {
     case 'z': ToggleZoom(); break;
     case KeyUndo: UndoChange(); break;
     case KeyRedo: RedoChange(); break;
+    case '[': ShrinkBox(); break;
+    case ']': GrowBox(); break;
+    case KeyF6: MapDialog(); break;
+    case KeyF7: SetScaleFactor(); break;
+    case KeyF8: SavePicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     // Keys this editor adds: live mode and the backdrop.
     case KeyF2: ToggleLiveMode(); break;

@@ -27,6 +27,7 @@ void StartUp() {
   SetEditorScreen();
   EditorState.DragStep = 0.25f;
   EditorState.RotateStep = 90;
+  EditorState.ScaleFactor = 0.9f;
   BoxTable = BoxTableRecord{};
   EditorState.MessageShown = false;
   InsertBox();

@@ -21,6 +21,7 @@ struct EditorStateRecord {
   int SelectedCorner2;   // second selected corner, 0 for none
   float DragStep;        // world units one arrow key moves
   float RotateStep;      // degrees one "l" or "r" turns, rounded down where used
+  float ScaleFactor;     // what "[" scales by, above 0 and below 1; "]" scales by its inverse
   bool Modified;         // changed since start-up, the last save or the last load
   bool MessageShown;     // row 2 holds a message the status line must not overwrite
   bool ZoomedOut;        // the wide world window is in force

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/param_file.h"
 #include "platform/platform.h"
 #include "shell/editor_state.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   }
   if (!PlatformStart(argc, argv)) return 1;
   StartUp();
+  OpenStartFile(PlatformStartFile());
   CommandLoop();
   PlatformFinish(0);
 }

@@ -380,4 +380,139 @@ TEST(Align, TheMovedBoxIsTheOneCurrentAtTheEnd) {
   ExpectHome({align + "-", 0, 1});
 }
 
+// ---- Scale and stretch ----
+
+class Scale : public testing::TestWithParam<HomeCase> {};
+
+TEST_P(Scale, ScalesAboutTheTurningPointOrAlongTwoCorners) { ExpectHome(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pivots, Scale,
+    testing::Values(
+        // Nothing selected: about the middle (0.5, 0.5), by 0.9 and by 1 / 0.9.
+        HomeCase{"[", 0.05f, 0.95f}, HomeCase{"[" + ProbeCorner(3), -0.9f, 0.9f},
+        HomeCase{"]", -0.055556f, 1.055556f}, HomeCase{"[]", 0, 1},
+        // One corner, or one twice: that corner stays.
+        HomeCase{"<End><Esc>[", 0, 0.9f}, HomeCase{"<End><Esc>[" + ProbeCorner(2), -0.9f, 0},
+        HomeCase{"<PgUp><PgUp>]", -0.111111f, 1},
+        // Two corners: only the extent along the line through them changes, about the first.
+        HomeCase{"<End><PgDn>[", 0, 1}, HomeCase{"<End><PgDn>[" + ProbeCorner(3), -0.9f, 1},
+        HomeCase{"<PgDn><End>[", 0.1f, 1},
+        HomeCase{"<End><PgUp>]", 0.055556f, 1.055556f}, HomeCase{"<End><PgUp>]" + ProbeCorner(2), -1.055556f, -0.055556f},
+        // F7 sets the factor of both keys; a refused one leaves 0.9.
+        HomeCase{"<F7>0.5<Enter>[", 0.25f, 0.75f}, HomeCase{"<F7>0.5<Enter>]", -0.5f, 1.5f},
+        HomeCase{"<F7>1<Enter>[", 0.05f, 0.95f}));
+
+TEST(Scale, TakesOnlyFactorsAboveZeroAndBelowOne) {
+  const std::string refused = "The scale factor must lie above 0 and below 1.";
+  struct Case {
+    std::string Typed, Row1, Row2;
+  };
+  const Case cases[] = {{"0.5", CommandPrompt, ""},       {"1e-30", CommandPrompt, ""},
+                        {"0.9999999", CommandPrompt, ""}, {"1", CommandPrompt, refused},
+                        {"0", CommandPrompt, refused},    {"-0.5", CommandPrompt, refused},
+                        {"2", CommandPrompt, refused},    {"abc", "Redo from start", ""}};
+  for (const Case& c : cases) {
+    ReplayResult result = RunReplay("<F7>" + c.Typed + "<Enter>");
+    EXPECT_EQ(result.Row1, Row(c.Row1)) << c.Typed;
+    if (!c.Row2.empty()) {
+      EXPECT_EQ(result.Row2, Row(c.Row2)) << c.Typed;
+    } else if (c.Row1 == CommandPrompt) {
+      EXPECT_EQ(HomeShown(result).X, 0) << c.Typed;
+    }
+  }
+  EXPECT_EQ(RunReplay("<F7>").Row1, Row("Scale factor: ? "));
+  EXPECT_FALSE(ModifiedAfter("<F7>0.5<Enter>"));
+}
+
+TEST(Scale, IsOneUndoStepAndMarksTheDrawingModified) {
+  EXPECT_TRUE(ModifiedAfter("["));
+  EXPECT_TRUE(ModifiedAfter("<Home><PgUp>]"));
+  ExpectHome({"[[<C-z>", 0.05f, 0.95f});
+  EXPECT_EQ(DrawingAfter("]<C-z>"), DrawingAfter(""));
+}
+
+TEST(Scale, RefusesWhatTheNumbersCannotHoldAndAnAxisOfZeroLength) {
+  ReplayResult start = RunReplay("<F7>1e-30<Enter>]");
+  ReplayResult overflow = RunReplay("<F7>1e-30<Enter>]]");
+  EXPECT_EQ(overflow.Row2, Row("Can't move: the box would leave the number range."));
+  EXPECT_EQ(DrawingArea(overflow), DrawingArea(start));
+  // Corners 1 and 2 moved onto one point, then selected as the axis.
+  const std::string together = "<PgUp><PgDn>ep0,1<Enter><Home><PgUp>";
+  ReplayResult zero = RunReplay(together + "[");
+  EXPECT_EQ(zero.Row2, Row("Can't stretch: the two corners lie on one point."));
+  EXPECT_EQ(DrawingArea(zero), DrawingAfter(together));
+}
+
+// ---- The map typed in its usual form (F6) ----
+
+const char* const MapPrompts[6] = {"Scale r", "Scale s", "Rotation theta, degrees", "Rotation phi, degrees",
+                                   "Shift e", "Shift f"};
+
+TEST(TypedMap, ShowsEachValueOfTheCurrentMapInTurn) {
+  struct Case {
+    std::string Before;
+    const char* Shown[6];
+  };
+  const Case cases[] = {
+      {"", {"1", "1", "0", "0", "0", "0"}},
+      {"er30<Enter>", {"1", "1", "30", "30", ".316987", "-.183013"}},
+      // Six significant digits: the float noise of a quarter turn and of a typed map is not shown.
+      {"l", {"1", "1", "90", "90", "1", "0"}},
+      {"<F6>0.85<Enter>0.85<Enter>-2.7<Enter>-2.7<Enter>0<Enter>0.16<Enter>", {".85", ".85", "-2.7", "-2.7", "0", ".16"}},
+      {"<F7>0.5<Enter>[", {".5", ".5", "0", "0", ".25", ".25"}},
+      {"<End><PgDn>[", {".9", "1", "0", "0", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    std::string keys = c.Before + "<F6>";
+    for (int value = 0; value < 6; ++value) {
+      ReplayResult result = RunReplay(keys);
+      EXPECT_EQ(result.Row1, Row(std::string(MapPrompts[value]) + " (now " + c.Shown[value] + "): ")) << keys;
+      keys += "<Enter>";
+    }
+  }
+}
+
+TEST(TypedMap, SavesTheMapItWasTyped) {
+  ReplayResult result = RunReplay("<F6>0.85<Enter>0.85<Enter>-2.7<Enter>-2.7<Enter>0<Enter>0.16<Enter>pfern.box<Enter>");
+  EXPECT_EQ(result.File("fern.box"),
+            " 1 \r\n 0 \r\n   0.84906   0.04004  -0.04004   0.84906   0.00000   0.16000   1.00000\r\n");
+  // The four values not typed keep the map's own: a shear and a shift.
+  ReplayResult kept = RunReplay("<F6><Enter>2<Enter><Enter>45<Enter>0.5<Enter><Enter>pshear.box<Enter>");
+  EXPECT_EQ(kept.File("shear.box"),
+            " 1 \r\n 0 \r\n   1.00000  -1.41421   0.00000   1.41421   0.50000   0.00000   1.00000\r\n");
+}
+
+TEST(TypedMap, EnterThroughoutMovesNothingAndIsOneUndoStep) {
+  EXPECT_EQ(DrawingAfter("er30<Enter><F6><Enter><Enter><Enter><Enter><Enter><Enter>"), DrawingAfter("er30<Enter>"));
+  EXPECT_TRUE(ModifiedAfter("<F6>0.5<Enter><Enter><Enter><Enter><Enter><Enter>"));
+  EXPECT_EQ(DrawingAfter("<F6>0.5<Enter>0.5<Enter><Enter><Enter><Enter><Enter><C-z>"), DrawingAfter(""));
+}
+
+TEST(TypedMap, EscapeAtAnyValueLeavesTheBoxAsItWas) {
+  ReplayResult start = RunReplay("");
+  for (const std::string script : {"<F6><Esc>", "<F6>0.5<Esc>", "<F6>0.5<Enter>0.5<Enter>10<Enter><Esc>",
+                                   "<F6>2<Enter>2<Enter>0<Enter>0<Enter>1<Enter>1<Esc>"}) {
+    ReplayResult result = RunReplay(script);
+    EXPECT_EQ(result.Row1, Row(CommandPrompt)) << script;
+    EXPECT_EQ(result.Row2, start.Row2) << script;
+    EXPECT_EQ(DrawingArea(result), DrawingArea(start)) << script;
+    EXPECT_FALSE(ModifiedAfter(script)) << script;
+  }
+}
+
+TEST(TypedMap, RefusesAMapWhoseCornersTheNumbersCannotHold) {
+  // Corner 3 would lie at e + r = 6e38, beyond the floats.
+  ReplayResult result = RunReplay("<F6>3e38<Enter><Enter><Enter><Enter>3e38<Enter><Enter>");
+  EXPECT_EQ(result.Row2, Row("Can't move: the box would leave the number range."));
+  EXPECT_EQ(DrawingArea(result), DrawingAfter(""));
+}
+
+TEST(TypedMap, AValueThatIsNoNumberIsTypedAgain) {
+  EXPECT_EQ(Trimmed(RunReplay("<F6>abc<Enter>").Row1), "Redo from start");
+  EXPECT_EQ(Trimmed(RunReplay("<F6>0.5,1<Enter>").Row1), "Redo from start");
+  EXPECT_EQ(RunReplay("<F6>abc<Enter>0.5<Enter>").Row1, Row("Scale s (now 1): "));
+  ExpectHome({"<F6>abc<Enter>0.5<Enter>0.5<Enter><Enter><Enter>x<Enter>0.25<Enter>0.25<Enter>", 0.25f, 0.75f});
+}
+
 }  // namespace

@@ -80,6 +80,9 @@ echo "manual pages: $(cd "$ROOT/usr/share/man/man1" && echo *) format without wa
 
 # The desktop entry names the installed icon.
 grep -qx 'Icon=boxshape' "$ROOT/usr/share/applications/boxshape.desktop" || fail "the desktop entry names no icon"
+# It opens the file a file manager passes, of the type the package names for .box files.
+grep -qx 'Exec=boxshape %f' "$ROOT/usr/share/applications/boxshape.desktop" || fail "the desktop entry passes no file"
+grep -q 'pattern="\*.box"' "$ROOT/usr/share/mime/packages/boxshape.xml" || fail "no file type for .box drawings"
 [ -s "$ROOT/usr/share/icons/hicolor/scalable/apps/boxshape.svg" ] || fail "no scalable icon"
 
 # The copyright file states the licence for every file, in the machine-readable form.

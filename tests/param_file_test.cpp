@@ -331,4 +331,34 @@ TEST(Load, AFailureIsAMessageAndLeavesTheDrawingAsItWas) {
   }
 }
 
+// ---- A drawing named on the command line ----
+
+TEST(StartFile, IsLoadedAsGLoadsItAndCountsAsSaved) {
+  const std::map<std::string, std::string> files = {{"in.ifs", " 1 \r\n 0 \r\n" + QuarterTurnLine + "\r\n"}};
+  ReplayResult run = RunReplay("", files, "", "in.ifs");
+  EXPECT_EQ(run.Row1, Row("Enter command: "));
+  EXPECT_EQ(run.Row2, StatusRow(" 1", "0.250", " 90", " 0.000", " 0.000"));
+  EXPECT_EQ(DrawingArea(run), DrawingArea(RunReplay("gin.ifs<Enter>", files)));
+  // Nothing to take back to the unit square, and nothing to ask before quitting.
+  EXPECT_EQ(Trimmed(RunReplay("<C-z>", files, "", "in.ifs").Row2), "Nothing to undo.");
+  EXPECT_EQ(RunReplay("q", files, "", "in.ifs").ExitStatus, 0);
+}
+
+TEST(StartFile, AFailureIsTheMessageOverTheUnitSquare) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.ifs", "File not found"},
+      {"nowhere/in.ifs", "Path not found"},
+      {"short.ifs", "Input past end of file"},
+  };
+  ReplayResult start = RunReplay("");
+  for (const auto& [name, message] : cases) {
+    ReplayResult run = RunReplay("", {{"short.ifs", " 1 \r\n 0 \r\n 1 0 0 1 0 0\r\n"}}, "", name);
+    EXPECT_EQ(run.ExitStatus, 2) << name;
+    EXPECT_EQ(Trimmed(run.Row2), message) << name;
+    EXPECT_EQ(DrawingArea(run), DrawingArea(start)) << name;
+    // The first command key gives the status line back.
+    EXPECT_EQ(RunReplay("u", {}, "", name).Row2, start.Row2) << name;
+  }
+}
+
 }  // namespace

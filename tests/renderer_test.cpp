@@ -119,6 +119,41 @@ Picture ReadPicture(const std::string& path) {
 
 std::string ExamplePath(const std::string& name) { return std::string(BOXSHAPE_EXAMPLES) + "/" + name; }
 
+// A 1 x 1 grey PNG carrying the given zTXt chunks, as a hostile or foreign program could write it.
+std::string PngWithText(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), size);
+  }, nullptr);
+  png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_text> entries(chunks.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    entries[i].compression = PNG_TEXT_COMPRESSION_zTXt;
+    entries[i].key = const_cast<char*>(chunks[i].first.c_str());
+    entries[i].text = const_cast<char*>(chunks[i].second.c_str());
+    entries[i].text_length = chunks[i].second.size();
+  }
+  png_set_text(png, info, entries.data(), static_cast<int>(entries.size()));
+  png_write_info(png, info);
+  png_byte pixel = 0;
+  png_write_row(png, &pixel);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// The same bytes with a chunk header that declares `length` bytes put in after the IHDR chunk.
+std::string WithChunkHeader(const std::string& png, const char* type, std::uint32_t length) {
+  std::string header{static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+                     static_cast<char>(length)};
+  return png.substr(0, 33) + header + type + png.substr(33);
+}
+
+const std::string SierpinskiSettings = "--size 8x8\n--mode dots\n--points 500\n";
+
 // ---- Reading, in this process ----
 
 TEST(RenderInput, ReadsBothForms) {
@@ -802,6 +837,161 @@ TEST(RenderAgain, SettingsCarryTheNewOptions) {
   EXPECT_EQ(ReadPicture(folder.Path + "/ocean.png").Pixels, ReadPicture(folder.Path + "/direct.png").Pixels);
 }
 
+// A picture is someone else's file: it may say how to render, never where to write or what else to do.
+TEST(RenderProgram, PictureGivesOnlyRenderingSettings) {
+  Folder folder;
+  folder.Put("victim.txt", "keep me");
+  folder.Put("hostile.png", PngWithText({{"boxshape-render settings", "--output victim.txt\n--info\n" + SierpinskiSettings},
+                                         {"boxshape-render input", SierpinskiFile}}));
+  folder.Put("named.png", PngWithText({{"boxshape-render settings", "--name --output=victim.txt\n"},
+                                       {"boxshape-render input", TwoSets}}));
+  Outcome outcome = Render(folder, "--from-png hostile.png");
+  EXPECT_EQ(outcome.Status, 2);
+  EXPECT_EQ(outcome.Err, "boxshape-render: warning: hostile.png: 2 stored lines ignored, the first \"--output victim.txt\": "
+                         "a picture gives only rendering settings, never the output or what to do\n"
+                         "boxshape-render: no output file: give -o OUTPUT\n");
+  EXPECT_EQ(folder.Get("victim.txt"), "keep me");
+  // The stored set name is a name, never an option.
+  outcome = Render(folder, "--from-png named.png -o out.png");
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_EQ(outcome.Err, "boxshape-render: named.png: no set named \"--output=victim.txt\"\n");
+  EXPECT_EQ(folder.Get("victim.txt"), "keep me");
+  EXPECT_FALSE(folder.Has("out.png"));
+}
+
+// Pictures that would take gigabytes to read: text chunks that unpack to much, many of them, one that
+// declares 2 GB. Each is refused or passed over with one line; only our own chunks count.
+TEST(RenderProgram, PictureTextIsReadWithinBounds) {
+  const std::string settings = SierpinskiSettings;
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 20; ++i) many.emplace_back("comment " + std::to_string(i), std::string(1 << 16, 'x'));
+  std::vector<std::pair<std::string, std::string>> manyThenOurs = many;
+  manyThenOurs.emplace_back("boxshape-render settings", settings);
+  manyThenOurs.emplace_back("boxshape-render input", SierpinskiFile);
+  const std::string ours = PngWithText({{"boxshape-render settings", settings}, {"boxshape-render input", SierpinskiFile}});
+  struct Case {
+    std::string Name, Bytes;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"ours.png", ours, 0, ""},
+      {"foreign.png", PngWithText({{"comment", std::string(100, 'y')}, {"boxshape-render settings", settings},
+                                   {"boxshape-render input", SierpinskiFile}}), 0, ""},
+      {"big.png", PngWithText({{"boxshape-render settings", settings}, {"boxshape-render input", std::string(2 << 20, ' ')}}), 1,
+       "boxshape-render: big.png: cannot be read (libpng: zTXt: truncated)\n"},
+      {"many.png", PngWithText(manyThenOurs), 1, "boxshape-render: many.png: cannot be read (libpng: zTXt: no space in chunk cache)\n"},
+      {"declared.png", WithChunkHeader(ours, "zTXt", 0x7FFFFFF0u), 1,
+       "boxshape-render: declared.png: cannot be read (libpng: zTXt: chunk data is too large)\n"},
+      {"unknown.png", WithChunkHeader(ours, "quAK", 0x7FFFFFF0u), 1,
+       "boxshape-render: unknown.png: cannot be read (libpng: quAK: chunk data is too large)\n"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put(c.Name, c.Bytes);
+    Outcome outcome = Render(folder, "--from-png " + c.Name + " -o out.png");
+    EXPECT_EQ(outcome.Status, c.Status) << c.Name;
+    EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), c.Status == 0 ? 0 : 1) << c.Name << ": " << outcome.Err;
+    if (!c.Message.empty()) {
+      EXPECT_EQ(outcome.Err, c.Message) << c.Name;
+    }
+    EXPECT_EQ(folder.Has("out.png"), c.Status == 0) << c.Name;
+  }
+}
+
+// Ctrl-C once the program has taken it over: during the editor's plot, and during the window-fitting
+// pass over a set of many maps. Each stops at once with 130 and leaves nothing.
+TEST(RenderProgram, CtrlCStopsEveryStage) {
+  std::string many = "many {\n";
+  for (int i = 0; i < 300000; ++i) many += "0.001 0 0 0.001 0." + std::to_string(i % 997) + " 0." + std::to_string(i % 991) + " 1\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"s.box", "--like-editor", "--points", "1000000000000", "-o", "out.png"},
+      {"many.ifs", "--size", "10x10", "--points", "1", "-o", "out.png"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    folder.Put("many.ifs", many + "}\n");
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder.Path.c_str()) != 0) _exit(99);
+      std::freopen("/dev/null", "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(BOXSHAPE_RENDER)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(BOXSHAPE_RENDER, argv.data());
+      _exit(98);
+    }
+    // Wait until the program catches Ctrl-C itself (bit 2 of the caught signals' mask), or has ended.
+    bool catching = false;
+    int status = 0;
+    while (!catching && waitpid(child, &status, WNOHANG) == 0) {
+      std::ifstream caught("/proc/" + std::to_string(child) + "/status");
+      std::string line;
+      while (std::getline(caught, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) catching = (std::stoull(line.substr(7), nullptr, 16) & (1u << (SIGINT - 1))) != 0;
+      }
+      if (!catching) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(catching) << arguments[0] << " ended before Ctrl-C";
+    kill(child, SIGINT);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << arguments[0];
+    EXPECT_EQ(WEXITSTATUS(status), 130) << arguments[0];
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"many.ifs", "s.box"})) << arguments[0];
+  }
+}
+
+// Input without bounds ends in one line, not in an abort after minutes.
+TEST(RenderProgram, InputIsReadUpTo64MiB) {
+  Folder folder;
+  Outcome piped = Render(folder, "- -o out.png < /dev/zero");
+  EXPECT_EQ(piped.Status, 1);
+  EXPECT_EQ(piped.Err, "boxshape-render: standard input: larger than 64 MiB, the most an input may be\n");
+  Outcome device = Render(folder, "/dev/zero -o out.png");
+  EXPECT_EQ(device.Status, 1);
+  EXPECT_EQ(device.Err, "boxshape-render: /dev/zero: larger than 64 MiB, the most an input may be\n");
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+// Numbers that the option parser or the reader would take but that mean nothing.
+TEST(RenderProgram, NumbersThatMeanNothingAreRefused) {
+  struct Case {
+    std::string Arguments;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"s.box --size 4294967297x1", 2, "boxshape-render: --size 4294967297x1: give WxH with each side from 1 to 16384\n"},
+      {"s.box --size 10x-5", 2, "boxshape-render: --size 10x-5: give WxH with each side from 1 to 16384\n"},
+      {"s.box --gamma nan", 2, "boxshape-render: --gamma must be from 0.05 to 20\n"},
+      {"s.box --seed -1", 2, "boxshape-render: --seed -1: give a whole number from 0 to 2^64 - 1\n"},
+      {"s.box --seed 18446744073709551616", 2, "boxshape-render: --seed 18446744073709551616: give a whole number from 0 to 2^64 - 1\n"},
+      {"s.box --points 99999999999999999999", 2, "boxshape-render: --points must be from 1 to 10^15\n"},
+      {"s.box --points 1000000000000001", 2, "boxshape-render: --points must be from 1 to 10^15\n"},
+      {"s.box --like-editor --points 99999999999999999999", 2, "boxshape-render: --points must be from 1 to 10^15\n"},
+      {"huge.ifs", 1, "boxshape-render: huge.ifs:1:1: the probabilities of set \"h\" add up to more than 1e308\n"},
+      {"slow.ifs", 1, "boxshape-render: the set is not contractive: its orbit runs off to infinity, so no window can be "
+                      "fitted; give one with --window\n"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    folder.Put("huge.ifs", "h { 0.5 0 0 0.5 0 0 1e308 0.5 0 0 0.5 0.5 0 1e308 }");
+    folder.Put("slow.ifs", "g { 1.00005 0 0 1.00005 0.1 0.1 1 }");
+    Outcome outcome = Render(folder, c.Arguments + " -o out.png");
+    EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;
+    EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
+    EXPECT_FALSE(folder.Has("out.png")) << c.Arguments;
+  }
+  // The largest seed is a seed; a map that stretches a little beside one that shrinks has an attractor.
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  folder.Put("mixed.ifs", "m { 1.00005 0 0 1.00005 0.1 0.1 1 0.5 0 0 0.5 0 0 1 }");
+  EXPECT_EQ(Render(folder, "s.box --seed 18446744073709551615 --size 8x8 -o a.png").Status, 0);
+  EXPECT_EQ(Render(folder, "mixed.ifs --size 8x8 -o b.png").Status, 0);
+}
+
 TEST(RenderProgram, PictureOptionErrors) {
   struct Case {
     std::string Arguments;
@@ -962,6 +1152,47 @@ TEST(RenderProgram, ReplacedOutputKeepsOwnerGroupModeAndExtendedAttributes) {
   }
 }
 
+// A picture of an input too large to carry says so when it is made, and again when it is read.
+TEST(RenderProgram, PictureOfALargeInputSaysItCannotBeMadeAgain) {
+  Folder folder;
+  folder.Put("large.ifs", "; " + std::string(3 << 20, 'c') + "\n" + TwoSets);
+  Outcome made = Render(folder, "large.ifs --size 8x8 -o large.png");
+  EXPECT_EQ(made.Status, 0);
+  EXPECT_EQ(made.Err, "boxshape-render: warning: the input is larger than 1 MiB: the picture carries its settings but not "
+                      "its input, so --from-png cannot render it again\n");
+  Outcome again = Render(folder, "--from-png large.png -o again.png");
+  EXPECT_EQ(again.Status, 1);
+  EXPECT_EQ(again.Err, "boxshape-render: large.png: carries the settings of boxshape-render but not its input (an input "
+                       "larger than 1 MiB is not stored)\n");
+  EXPECT_FALSE(folder.Has("again.png"));
+}
+
+// What a hostile file or picture holds reaches the terminal escaped, cut short, and on one line.
+TEST(RenderProgram, ErrorLinesShowWordsSafely) {
+  Folder folder;
+  folder.Put("escape.ifs", "s { 1 0 0 1 \x1b[2J\x1b]0;title\x07 0 1 }");
+  folder.Put("long.ifs", "s { 1 0 0 1 " + std::string(1 << 20, '7') + "q 0 1 }");
+  folder.Put("crc.png", [] {
+    std::string png = PngWithText({{"boxshape-render settings", SierpinskiSettings}, {"boxshape-render input", SierpinskiFile}});
+    png[45] ^= 1;  // a byte of the first text chunk: its check sum no longer holds
+    return png;
+  }());
+  struct Case {
+    std::string Arguments, Message;
+  };
+  const Case cases[] = {
+      {"escape.ifs", "boxshape-render: escape.ifs:1:13: \"\\x1B[2J\\x1B]0\" is not a number\n"},
+      {"long.ifs", "boxshape-render: long.ifs:1:13: \"" + std::string(40, '7') + "...\" is not a number\n"},
+      {"--mode \"$(printf '\\033[2J')\" escape.ifs", "boxshape-render: --mode: \\x1B[2J not in {dots,density,maps,blend,construction} (see --help)\n"},
+      {"--from-png crc.png", "boxshape-render: crc.png: carries no settings of boxshape-render (libpng: zTXt: CRC error)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Render(folder, c.Arguments + " -o out.png");
+    EXPECT_EQ(outcome.Status, c.Arguments.rfind("--mode", 0) == 0 ? 2 : 1) << c.Arguments;
+    EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
+  }
+}
+
 // ---- The examples ----
 
 TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
@@ -986,6 +1217,63 @@ TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
     }
   }
   EXPECT_GE(count, 11);
+}
+
+// ---- The editor's picture (F8) ----
+
+const std::string FernKeys = "gfern.box<Enter>";
+
+TEST(EditorPicture, IsTheRenderersPictureAndDrawsAgainFromItself) {
+  std::map<std::string, std::string> files = {{"fern.box", ReadAll(ExamplePath("fern.box"))}};
+  ReplayResult run = RunReplay(FernKeys + "<F8>fern.png<Enter>", files);
+  EXPECT_EQ(Trimmed(run.Row2), "Picture 1920 x 1080 written to " + run.Folder + "/fern.png");
+  Folder folder;
+  folder.Put("fern.png", run.File("fern.png"));
+  Picture picture = ReadPicture(folder.Path + "/fern.png");
+  EXPECT_EQ(picture.Width, 1920);
+  EXPECT_EQ(picture.Height, 1080);
+  EXPECT_FALSE(picture.Colour);
+  EXPECT_EQ(picture.BitDepth, 8);
+  ASSERT_EQ(Render(folder, "--from-png fern.png -o again.png").Status, 0);
+  EXPECT_EQ(folder.Get("again.png"), folder.Get("fern.png"));
+}
+
+TEST(EditorPicture, ANameEndingInASizeSetsItAndFailuresAreMessages) {
+  std::map<std::string, std::string> files = {{"fern.box", ReadAll(ExamplePath("fern.box"))}};
+  ReplayResult sized = RunReplay(FernKeys + "<F8>fern@64x48.png<Enter><F8>upper@40x30.PNG<Enter>", files);
+  Folder folder;
+  folder.Put("sized.png", sized.File("fern@64x48.png"));
+  folder.Put("upper.png", sized.File("upper@40x30.PNG"));
+  EXPECT_EQ(ReadPicture(folder.Path + "/sized.png").Width, 64);
+  EXPECT_EQ(ReadPicture(folder.Path + "/sized.png").Height, 48);
+  EXPECT_EQ(ReadPicture(folder.Path + "/upper.png").Width, 40);
+  ASSERT_EQ(Render(folder, "--from-png sized.png -o again.png").Status, 0);
+  EXPECT_EQ(folder.Get("again.png"), folder.Get("sized.png"));
+  // The same drawing saved with "p" and given to the renderer with its defaults: the same pixels.
+  ReplayResult saved = RunReplay(FernKeys + "pmine.box<Enter>", files);
+  folder.Put("mine.box", saved.File("mine.box"));
+  const std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  ASSERT_EQ(Render(folder, "mine.box --size 64x48 --threads " + threads + " -o direct.png").Status, 0);
+  EXPECT_EQ(ReadPicture(folder.Path + "/direct.png").Pixels, ReadPicture(folder.Path + "/sized.png").Pixels);
+
+  const std::pair<std::string, std::string> failures[] = {
+      {FernKeys + "<F8><Enter>", "Bad file name or number"},
+      {FernKeys + "<F8>nowhere/fern@8x8.png<Enter>", "Path not found"},
+      {FernKeys + "<F8>fern.box/fern@8x8.png<Enter>", "Path not found"},
+      {FernKeys + "<F8>fern@20000x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
+      {FernKeys + "<F8>fern@0x10.png<Enter>", "Can't draw: each side of the picture must be 1 to 16384."},
+      // The unit square grown: its map stretches, and the orbit runs away.
+      {"]<F8>away@8x8.png<Enter>", "Can't draw: the set is not contractive: its orbit runs off to infinity."},
+  };
+  for (const auto& [keys, message] : failures) {
+    ReplayResult run = RunReplay(keys, files);
+    EXPECT_EQ(Trimmed(run.Row2), message) << keys;
+    EXPECT_EQ(Trimmed(run.Row1), "Enter command:") << keys;
+    for (const auto& entry : fs::recursive_directory_iterator(run.Folder))
+      EXPECT_NE(entry.path().extension(), ".png") << keys << ": " << entry.path();
+  }
+  // A picture is no change to the drawing: "q" still quits at once.
+  EXPECT_EQ(RunReplay(FernKeys + "<F8>fern@8x8.png<Enter>q", files).ExitStatus, 0);
 }
 
 }  // namespace

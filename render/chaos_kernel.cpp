@@ -1,0 +1,81 @@
+// The portable accumulation kernel, the reference for the others, and the choice of kernel by processor.
+#include "render/chaos_kernel.h"
+
+#include <algorithm>
+
+namespace {
+
+// One step of one lane: its draw picks a map, the map moves its point, and the point's cell and the map's
+// tag are returned (the spare cell when the point lies outside the picture).
+inline void StepLane(const KernelTable& t, OrbitState& o, int lane, std::uint32_t& cell, std::uint32_t& tag) {
+  const int bits = t.ColumnBits;
+  std::uint32_t draw = NextDraw(o.State[lane], o.Increment[lane]);
+  auto column = static_cast<std::uint32_t>(std::uint64_t{draw} >> (32 - bits));
+  std::uint32_t k = (draw << bits) < t.Threshold[column] ? column : t.Alias[column];
+  float x = o.X[lane], y = o.Y[lane];
+  float nx = t.A[k] * x + t.B[k] * y + t.E[k];
+  float ny = t.C[k] * x + t.D[k] * y + t.F[k];
+  o.X[lane] = nx;
+  o.Y[lane] = ny;
+  bool inside = nx >= 0.0f && ny >= 0.0f && nx < t.Width && ny < t.Height;
+  cell = inside ? static_cast<std::uint32_t>(static_cast<int>(ny)) * t.Stride + static_cast<std::uint32_t>(static_cast<int>(nx))
+                : t.Spare;
+  tag = std::min(k + 1, LastTag);
+}
+
+template <bool ByMap, bool Fetch>
+void PlayPortable(const KernelTable& table, OrbitState& orbits, Histogram& histogram, long long rounds) {
+  Tally tally;
+  StartTally(tally, histogram, orbits);
+  for (long long round = 0; round < rounds; ++round) {
+    const int slot = Slot(round);
+    for (int lane = 0; lane < OrbitLanes; ++lane) StepLane(table, orbits, lane, tally.Cell[slot][lane], tally.Tag[slot][lane]);
+    FetchAndCount<ByMap, Fetch>(tally, slot);
+  }
+  EndTally(tally, histogram, orbits, rounds);
+}
+
+void Count(Histogram& h, bool byMap, std::uint32_t cell, std::uint32_t tag) {
+  if (byMap) {
+    CountVisit<true>(h.Cells, h.Wraps, h.WrapCount, cell, tag);
+  } else {
+    CountVisit<false>(h.Cells, h.Wraps, h.WrapCount, cell, tag);
+  }
+}
+
+}  // namespace
+
+const ChaosKernels PortableKernels{"portable", 1 << 30,
+                                   {{{PlayPortable<false, false>, PlayPortable<false, true>}, {PlayPortable<false, false>, PlayPortable<false, true>}},
+                                    {{PlayPortable<true, false>, PlayPortable<true, true>}, {PlayPortable<true, false>, PlayPortable<true, true>}}}};
+
+void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes) {
+  for (int r = 0; r < PendingRounds; ++r) {
+    for (int lane = 0; lane < OrbitLanes; ++lane) Count(histogram, byMap, orbits.Pending[r][lane], orbits.PendingTag[r][lane]);
+  }
+  for (int lane = 0; lane < lanes; ++lane) {
+    std::uint32_t cell, tag;
+    StepLane(table, orbits, lane, cell, tag);
+    Count(histogram, byMap, cell, tag);
+  }
+}
+
+void SeedLane(std::uint64_t seed, std::uint64_t stream, std::uint64_t& state, std::uint64_t& increment) {
+  increment = (stream << 1) | 1;
+  state = (seed + increment) * PcgMultiplier + increment;
+}
+
+std::vector<ChaosKernels> AvailableChaosKernels() {
+  std::vector<ChaosKernels> kernels{PortableKernels};
+#if BOXSHAPE_X86_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(Avx2Kernels);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) kernels.push_back(Avx512Kernels);
+#endif
+  return kernels;
+}
+
+const ChaosKernels& ChosenChaosKernels() {
+  static const ChaosKernels chosen = AvailableChaosKernels().back();
+  return chosen;
+}

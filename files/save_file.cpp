@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -181,4 +182,10 @@ int SaveFile(const std::string& typedName, std::string_view bytes) {
   PendingSave save;
   int error = StartSave(typedName, save);
   return error != 0 ? error : FinishSave(save, bytes);
+}
+
+std::string SaveErrorText(int error) {
+  if (error == NotAPlainFile) return "not a plain file, which is never replaced";
+  if (error == CannotReserveRoom) return "the disk cannot reserve room to write it in place";
+  return std::strerror(error);
 }

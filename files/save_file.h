@@ -30,5 +30,8 @@ void AbandonSave(PendingSave& save);
 // Both steps at once, for the editor's "p".
 int SaveFile(const std::string& typedName, std::string_view bytes);
 
+// A failed save in one phrase for a command-line tool's error line: the refusals, else the system's text.
+std::string SaveErrorText(int error);
+
 // The folder part of a path: "." for a bare name.
 std::string FolderOf(const std::string& path);

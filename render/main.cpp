@@ -265,11 +265,6 @@ MapSystem ReadSystem(const std::string& text, const std::string& origin, const s
   }
 }
 
-std::string SaveErrorText(int error) {
-  if (error == NotAPlainFile) return "not a plain file, which is never replaced";
-  if (error == CannotReserveRoom) return "the disk cannot reserve room to write it in place";
-  return std::strerror(error);
-}
 
 // Checks the output under the editor's save rules and opens its temporary file, so that an unwritable place
 // is found before any work.

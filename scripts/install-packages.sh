@@ -4,6 +4,8 @@ set -e
 packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
 # boxshape-render
 packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
+# boxshape-fit
+packages="$packages libnlopt-dev libeigen3-dev"
 # The web page: Emscripten builds it, Chromium runs its tests, npm installs their driver.
 packages="$packages emscripten chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"

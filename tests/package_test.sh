@@ -23,7 +23,7 @@ DEPENDS=$(dpkg-deb -f "$PACKAGE" Depends)
 echo "package $(basename "$PACKAGE"): version $VERSION; Depends: $DEPENDS"
 
 # Depends is worked out from the libraries the programs link, each with its lowest version.
-for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libnlopt0; do
   [[ ", $DEPENDS" == *", $library (>= "[0-9]* ]] || fail "Depends does not name $library with a version"
 done
 
@@ -55,6 +55,14 @@ size, lit = sys.argv[1].split(", ")
 sys.exit(0 if size == "160 x 120" and 1 < float(lit.split("%")[0]) < 50 else 1)
 PY
 echo "render: installed fern.box at $PICTURE"
+
+# A short fit of the carpet as the installed renderer draws it: a file of four maps written.
+"$ROOT/usr/bin/boxshape-render" "$ROOT/usr/share/boxshape/examples/carpet.box" --size 64x64 --points 200000 \
+  --mode dots --invert --threads 1 -o "$WORK/carpet.png" || fail "the installed boxshape-render could not draw the carpet"
+"$ROOT/usr/bin/boxshape-fit" "$WORK/carpet.png" --maps 4 --time 5 --threads 1 -o "$WORK/carpet.box" >"$WORK/fit.out" ||
+  fail "the installed boxshape-fit could not fit the carpet: $(cat "$WORK/fit.out")"
+[ "$(head -1 "$WORK/carpet.box" | tr -d ' \r')" = 4 ] || fail "the fit did not write four maps"
+echo "fit: installed boxshape-fit wrote $(grep '^IoU' "$WORK/fit.out")"
 
 # The installed editor finds the installed help text: the scripted driver logs the viewer's command for "?".
 mkdir "$WORK/session"

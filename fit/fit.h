@@ -1,0 +1,73 @@
+// Fitting maps to a shape by the collage: the target, its score, a start, and refinement in slices.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "fit/shape.h"
+#include "render/map_system.h"
+
+// Every fitted map's largest singular value stays at or below this, with room for rounding to the file.
+constexpr double MostStretch = 0.895;
+
+struct SamplePoint {
+  float X, Y;
+};
+
+// What the score reads, prepared once for a shape.
+struct FitTarget {
+  int Side = 0;
+  std::vector<float> Distance;       // to the shape, per cell (DistanceToShape)
+  std::vector<SamplePoint> Samples;  // cell centres inside the shape, evenly thinned
+  double CentreX = 0, CentreY = 0;   // the shape's centroid
+  double Covariance[3] = {};         // its second moments: xx, xy, yy
+};
+
+// The shape must have an inside cell.
+FitTarget PrepareTarget(const ShapeGrid& shape);
+
+// The collage's error: how far the maps' copies of the shape reach outside it, plus how far the shape
+// lies from the nearest copy, both squared distances averaged over the samples. 0 for a perfect cover.
+double CollageScore(const FitTarget& target, const std::vector<AffineMap>& maps);
+
+// The maps with map `which` moved (its linear part kept) so that it carries the shape's centroid onto the
+// sample farthest from every other copy: a jump out of a cover that is stuck with a gap in it.
+std::vector<AffineMap> MovedToLargestGap(const FitTarget& target, std::vector<AffineMap> maps, int which);
+
+// Share of the shape's cells inside some copy, and of the copies' cells outside the shape (rasterised).
+struct Coverage {
+  double Covered, Spilled;
+};
+Coverage CollageCoverage(const ShapeGrid& shape, const std::vector<AffineMap>& maps);
+
+// A start of `count` maps: the shape's cells split by k-means (seeded), and for each part the candidate
+// that scores best: the map carrying the shape's second-moment ellipse onto the part's in each of its four
+// orientations, or the even shrink to the part's area in each of the eight quarter turns and mirrors.
+// Contractive; P from the areas.
+std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& target, int count, std::uint64_t seed);
+
+// A local search of all maps together that runs in slices: each slice is one bounded run of BOBYQA from
+// the best so far; a slice that gains nothing halves the step. The number of maps is kept.
+struct Refinement {
+  const FitTarget* Target = nullptr;
+  std::vector<double> Best;           // six numbers a map: turn, stretches, turn, image of the centroid
+  std::vector<double> Lower, Upper;
+  double BestScore = 0;
+  double Step = 1;                    // of the first step sizes
+  long long Evaluations = 0;
+  bool Finished = false;              // the step has shrunk below what the grid can tell apart
+  const std::atomic<bool>* Stop = nullptr;  // when set, a slice ends at its next evaluation
+};
+
+// Starts from the given maps, each made contractive first (its stretches cut to MostStretch); the target
+// must outlive the refinement. Used by boxshape-fit for every start and meant for the editor's fit of its
+// boxes.
+Refinement StartRefinement(const FitTarget& target, const std::vector<AffineMap>& maps);
+// One slice of at most `evaluations` scores; the caller shows progress and polls between slices. Returns
+// false once Finished.
+bool RefineSlice(Refinement& refinement, int evaluations);
+// The best maps so far, P from the areas.
+std::vector<AffineMap> RefinedMaps(const Refinement& refinement);
+
+// Largest singular value of a map's linear part.
+double LargestStretch(const AffineMap& map);

@@ -1,0 +1,169 @@
+// The search: starts from k-means covers with different seeds, refined on a pool of threads.
+#include "fit/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <thread>
+
+#include "render/chaos.h"
+
+std::atomic<bool> FitStopRequested{false};
+
+namespace {
+
+constexpr int Starts = 12;
+constexpr int SliceEvaluations = 1500;
+// Every start is refined briefly; the best few by collage go on to the longer refinement, and the attractor
+// judges them. A refinement ends at its cap even if its steps could still shrink.
+constexpr long long FirstEvaluationsPerMap = 800;
+constexpr long long MostEvaluationsPerMap = 6000;
+// A jump of one map to the largest gap is refined this long before it is judged.
+constexpr long long HopEvaluationsPerMap = 1000;
+constexpr int Confirmed = 3;
+constexpr long long PointsPerPixel = 50;
+constexpr double MostJudgedSide = 1024;
+
+std::uint64_t Mixed(std::uint64_t value) {
+  // splitmix64's finaliser: distinct seeds for the starts from one seed.
+  value += 0x9E3779B97F4A7C15ull;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+void ShowBar(int count, double share) {
+  constexpr int Width = 40;
+  int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * Width);
+  std::fprintf(stderr, "\r%2d maps [%s%s] %3d %%", count, std::string(filled, '#').c_str(),
+               std::string(Width - filled, ' ').c_str(), static_cast<int>(share * 100));
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const SearchSettings& settings, int side) {
+  const double longer = std::max(settings.FrameWidth, settings.FrameHeight);
+  const double scale = std::min(1.0, MostJudgedSide / longer);
+  const int width = std::max(1, static_cast<int>(std::lround(settings.FrameWidth * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(settings.FrameHeight * scale)));
+  // The picture's frame in the world: the longer side spans the unit square, the other centred.
+  const double x1 = -(longer - settings.FrameWidth) / 2 / longer, y2 = 1 + (longer - settings.FrameHeight) / 2 / longer;
+  Window frame{x1, y2 - settings.FrameHeight / longer, x1 + settings.FrameWidth / longer, y2};
+  ChaosJob job{maps, probabilities, frame, width, height, PointsPerPixel * width * height, settings.Seed,
+               settings.Threads, false, false};
+  std::vector<std::uint32_t> counts;
+  RunChaosGame(job, counts);
+  std::vector<std::uint8_t> touched(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) touched[i] = counts[i] != 0;
+  return PlaceOnUnitSquare(touched, width, height, side);
+}
+
+namespace {
+
+// One search's shared state; the workers write only their own starts.
+struct Search {
+  const ShapeGrid& Shape;
+  const FitTarget& Target;
+  int Count;
+  const SearchSettings& Settings;
+  std::vector<Refinement> Starts;
+  std::atomic<long long> Evaluations{0};
+  long long Total;  // of all phases, for the bar
+};
+
+enum class Phase { FirstCovers, Polish };
+
+bool TimeLeft(const Search& search) {
+  return !FitStopRequested.load() && std::chrono::steady_clock::now() < search.Settings.Deadline;
+}
+
+// Refines r up to `most` scores in all, as long as time is left.
+void Refine(Search& search, Refinement& r, long long most) {
+  while (r.Evaluations < most && TimeLeft(search)) {
+    long long before = r.Evaluations;
+    bool more = RefineSlice(r, static_cast<int>(std::min<long long>(SliceEvaluations, most - r.Evaluations)));
+    search.Evaluations += r.Evaluations - before;
+    if (!more) break;
+  }
+}
+
+void Step(Search& search, Phase phase, int k) {
+  const int count = search.Count;
+  Refinement& start = search.Starts[k];
+  if (phase == Phase::FirstCovers) {
+    // One start is always made, so that even a search out of time has a cover to give.
+    if (k > 0 && !TimeLeft(search)) return;
+    std::uint64_t seed = Mixed(search.Settings.Seed ^ Mixed(static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(k)));
+    start = StartRefinement(search.Target, StartingMaps(search.Shape, search.Target, count, seed));
+    start.Stop = &FitStopRequested;
+    Refine(search, start, FirstEvaluationsPerMap * count);
+    return;
+  }
+  Refine(search, start, MostEvaluationsPerMap * count);
+  // Then each map in turn jumps to the largest gap of the others' cover; the jump stays when it scores better.
+  for (int which = 0; which < count && count > 1 && TimeLeft(search); ++which) {
+    Refinement trial = StartRefinement(search.Target, MovedToLargestGap(search.Target, RefinedMaps(start), which));
+    trial.Stop = &FitStopRequested;
+    Refine(search, trial, HopEvaluationsPerMap * count);
+    if (trial.BestScore < start.BestScore) start = trial;
+  }
+}
+
+// Runs the phase on every chosen start, spread over the threads, with the progress bar drawn meanwhile.
+void RunPhase(Search& search, Phase phase, const std::vector<int>& chosen) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) Step(search, phase, chosen[i]);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < search.Settings.Threads; ++t) pool.emplace_back(work);
+  std::atomic<bool> working{true};
+  std::thread bar;
+  if (search.Settings.ShowProgress) {
+    bar = std::thread([&] {
+      while (working.load()) {
+        ShowBar(search.Count, static_cast<double>(search.Evaluations.load()) / search.Total);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  working = false;
+  if (bar.joinable()) bar.join();
+}
+
+}  // namespace
+
+FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
+  Search search{shape, target, count, settings, std::vector<Refinement>(Starts), {0},
+                (Starts * FirstEvaluationsPerMap + Confirmed * (MostEvaluationsPerMap + count * HopEvaluationsPerMap)) * count};
+  std::vector<int> order(Starts);
+  std::iota(order.begin(), order.end(), 0);
+  RunPhase(search, Phase::FirstCovers, order);
+  auto better = [&](int a, int b) {
+    const Refinement &x = search.Starts[a], &y = search.Starts[b];
+    if ((x.Target != nullptr) != (y.Target != nullptr)) return x.Target != nullptr;
+    return x.BestScore < y.BestScore;
+  };
+  std::stable_sort(order.begin(), order.end(), better);
+  while (order.size() > 1 && (static_cast<int>(order.size()) > Confirmed || !search.Starts[order.back()].Target)) order.pop_back();
+  RunPhase(search, Phase::Polish, order);
+  if (settings.ShowProgress) {
+    ShowBar(count, 1);
+    std::fputc('\n', stderr);
+  }
+  std::stable_sort(order.begin(), order.end(), better);
+  FitResult best{{}, 0, -1};
+  for (int k : order) {
+    std::vector<AffineMap> maps = RefinedMaps(search.Starts[k]);
+    std::vector<double> probabilities;
+    for (const AffineMap& m : maps) probabilities.push_back(m.P);
+    double overlap = IntersectionOverUnion(AttractorGrid(maps, probabilities, settings, shape.Side), shape);
+    if (overlap > best.Overlap) best = {maps, search.Starts[k].BestScore, overlap};
+  }
+  return best;
+}

@@ -1,0 +1,35 @@
+// boxshape-fit's whole search for one number of maps: many starts refined on threads, the best confirmed
+// by the attractor.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "fit/fit.h"
+
+// Set by boxshape-fit's Ctrl-C handler: the search ends at once and keeps its best.
+extern std::atomic<bool> FitStopRequested;
+
+struct SearchSettings {
+  std::uint64_t Seed;
+  int Threads;
+  std::chrono::steady_clock::time_point Deadline;
+  bool ShowProgress;  // a bar on standard error
+  int FrameWidth, FrameHeight;  // the target picture's size, in which the attractor is judged
+};
+
+struct FitResult {
+  std::vector<AffineMap> Maps;
+  double Collage;  // CollageScore
+  double Overlap;  // the attractor's IoU with the shape
+};
+
+// Each start's maps and their refinement depend only on the seed, the count and the start's number, so
+// a search that the deadline does not cut gives the same result on any number of threads.
+FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings);
+
+// The attractor of the maps as cells of the shape's grid: drawn by the renderer's chaos game as a picture
+// in the target's frame (at most MostJudgedSide a side), then placed on the grid as the target was.
+ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const SearchSettings& settings, int side);

@@ -1,0 +1,19 @@
+// boxshape-fit's target: a PNG read into a mask of its shape.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fit/shape.h"
+
+constexpr int MostTargetSide = 8192;
+
+struct TargetMask {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Inside;  // row 0 on top
+  int Threshold = -1;                // the grey level used, -1 when transparency chose
+};
+
+// Any PNG (grey, RGB, palette; 8 or 16 bits; with or without alpha). With transparency the shape is
+// the opaque pixels, else the pixels darker than the threshold. "" or the reason, naming no file.
+std::string ReadTargetMask(const std::string& path, const TargetSettings& settings, TargetMask& mask);

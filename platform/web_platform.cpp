@@ -76,10 +76,10 @@ void ShowPicture() {
 
 // Draws the live attractor again when the maps or the page's size changed, before the screen over it.
 void ShowLiveIfStale() {
+  if (!LayersStale && Layers.Live.MapCount == 0) return;
   int size = PageLayerSize();
   int width = size >> 16, height = size & 0xFFFF;
-  bool resized = width != LayersDrawn.FrameWidth || height != LayersDrawn.FrameHeight;
-  if (!LayersStale && (Layers.Live.MapCount == 0 || !resized)) return;
+  if (!LayersStale && width == LayersDrawn.FrameWidth && height == LayersDrawn.FrameHeight) return;
   LayersStale = false;
   if (Layers.Live.MapCount == 0 || width <= 0 || height <= 0) {
     LayersDrawn.FrameWidth = LayersDrawn.FrameHeight = 0;

@@ -94,7 +94,7 @@ std::vector<AffineMap> Rounded(std::vector<AffineMap> maps) {
 int main(int argc, char** argv) {
   Options o;
   CLI::App app("boxshape-fit: the IFS maps whose attractor covers the shape in a picture", "boxshape-fit");
-  app.set_version_flag("--version", std::string("boxshape-fit ") + BOXSHAPE_VERSION, "print the version and exit");
+  app.set_version_flag("--version", std::string("boxshape-fit ") + BOXSHAPE_VERSION + ", " + BOXSHAPE_LICENSE, "print the version and exit");
   app.add_option("TARGET", o.Target, "the PNG whose shape is fitted: its opaque pixels, or its dark ones")->required();
   app.add_option("-o,--output", o.Output, "the file to write: .ifs for the interchange form, else the editor's form")->required();
   app.add_option("--maps", o.Maps, "number of maps, 1 to 20 (default: the fewest of 2 to 8 that fit about as well as the best)")

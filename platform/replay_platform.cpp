@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/fit_backdrop.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -259,6 +260,8 @@ bool PlatformRunCommand(const std::string& line) {
 void PlatformShowLiveLayer(const LiveLayerRequest& layer) { Session.Layers.Live = layer; }
 
 std::string PlatformSetBackdrop(const std::string& fileName) { return LoadBackdrop(Session.Layers, fileName); }
+
+std::string PlatformStartFit(const float maps[][6], int count) { return StartBackdropFit(Session.Layers, maps, count); }
 
 void PlatformFinish(int status) {
   DumpScreen();

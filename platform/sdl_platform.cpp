@@ -18,6 +18,7 @@
 
 #include "files/param_file.h"
 #include "platform/key_table.h"
+#include "platform/fit_backdrop.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -353,6 +354,8 @@ void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
   Layers.Live = layer;
   LayersStale = Shown.Stale = true;
 }
+
+std::string PlatformStartFit(const float maps[][6], int count) { return StartBackdropFit(Layers, maps, count); }
 
 std::string PlatformSetBackdrop(const std::string& fileName) {
   std::string error = LoadBackdrop(Layers, fileName);

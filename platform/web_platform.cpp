@@ -187,6 +187,12 @@ std::string PlatformDrawPicture(const std::string&, int, int, const std::string&
   return "Can't draw pictures in the page: save with p and draw with boxshape-render.";
 }
 
+// The page has no optimiser; boxshape-fit fits a picture's shape on the desktop.
+std::string PlatformStartFit(const float[][6], int) {
+  return "Can't fit in the page: boxshape-fit fits a picture's shape on the desktop.";
+}
+bool PlatformFitSlice(float[][6], int, double&) { return false; }
+
 // The page opens its drawings with "g" from its own folder.
 std::string PlatformStartFile() { return ""; }
 

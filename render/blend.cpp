@@ -67,7 +67,7 @@ void PlayBlock(const Entry* table, const std::uint32_t* positions, std::uint32_t
   for (; i + Lanes <= points; i += Lanes) {
     for (int lane = 0; lane < Lanes; ++lane) Step(table, positions, mapCount, width, height, stride, spare, cells, random, o, lane);
   }
-  for (int lane = 0; i < points; ++i, ++lane) Step(table, positions, mapCount, width, height, stride, spare, cells, random, o, lane);
+  for (int lane = 0; lane < Lanes && i < points; ++i, ++lane) Step(table, positions, mapCount, width, height, stride, spare, cells, random, o, lane);
   generator = random;
   orbits = o;
 }

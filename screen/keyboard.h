@@ -37,6 +37,7 @@ constexpr Key KeyF11 = ScanKey(0x85);
 constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
 constexpr Key KeyF3 = ScanKey(0x3D);
+constexpr Key KeyF4 = ScanKey(0x3E);
 
 // A pointer event waits in the platform's key queue as a key of its own, PointerKeyBase + its slot;
 // what it carries waits in that slot of Keyboard.Pointers.

@@ -55,9 +55,10 @@ bool Dispatch(Key key) {
     case KeyF7: SetScaleFactor(); break;
     case KeyF8: SavePicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
-    // Keys this editor adds: live mode and the backdrop.
+    // Keys this editor adds: live mode, the backdrop and the fit to it.
     case KeyF2: ToggleLiveMode(); break;
     case KeyF3: ChooseBackdrop(); break;
+    case KeyF4: FitToBackdrop(); break;
     default: ShowMessage("Unrecognized command."); break;
   }
   return false;

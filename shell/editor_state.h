@@ -62,6 +62,9 @@ void ShowDrawingChange();
 // F2 and F3.
 void ToggleLiveMode();
 void ChooseBackdrop();
+// F4: refines the boxes as they stand toward a cover of the backdrop's shape, their number kept, showing
+// progress on row 2 until the refinement ends or a key stops it; the best so far is kept.
+void FitToBackdrop();
 // A pointer press or wheel turn in the command loop: picks, drags or turns a box.
 void PointerCommand(Key key);
 

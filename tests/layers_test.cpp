@@ -30,6 +30,24 @@ std::string SolidPng(int width, int height, std::uint8_t red, std::uint8_t green
   return bytes;
 }
 
+// A black triangle on white, 64 x 64: a shape to fit.
+std::string TrianglePng() {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t grey = y >= 4 && 2 * std::abs(x - 32) <= y - 4 ? 0 : 255;
+      rgb.insert(rgb.end(), {grey, grey, grey});
+    }
+  }
+  std::FILE* file = std::tmpfile();
+  WriteRgbPng(file, rgb, 64, 64);
+  std::rewind(file);
+  std::string bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(file);
+  return bytes;
+}
+
 struct Frame {
   std::vector<std::uint8_t> Rgba;
   const std::uint8_t* At(int x, int y) const { return &Rgba[(static_cast<std::size_t>(y) * FrameWidth + x) * 4]; }
@@ -125,6 +143,26 @@ TEST(LiveLayer, ASetThatRunsOffNeverHangs) {
   ReplayResult run = RunReplay("<F2>esd4<Enter><PgDn><PgDn><Right>m<Up><Wheel 1>", {}, "", "--layers layers.png");
   EXPECT_EQ(run.ExitStatus, 2);
   EXPECT_EQ(run.Row2.substr(0, 6), "Box  1");
+}
+
+// F4 refines the boxes toward a cover of the backdrop's shape, their number kept, as one undo step.
+TEST(FitToBackdrop, RefinesTheBoxesAsOneUndoStepThatAKeyStops) {
+  const std::map<std::string, std::string> files = {{"triangle.png", TrianglePng()}};
+  const std::string boxes = "<Ins><Ins>+<Right>+<Up>";  // three unit squares, two of them moved
+  const std::string before = RunReplay(boxes + "pbefore.box<Enter>").File("before.box");
+  // A key stops it after its first slice, keeping what it has reached; Ctrl-Z takes the whole fit back.
+  ReplayResult stopped = RunReplay("<F3>triangle.png<Enter>" + boxes + "<F4>xpfit.box<Enter><C-z>pundone.box<Enter>", files);
+  EXPECT_NE(stopped.File("fit.box"), before);
+  EXPECT_EQ(stopped.File("fit.box").substr(0, 6), before.substr(0, 6));  // still three boxes
+  EXPECT_EQ(stopped.File("undone.box"), before);
+  // Left alone it runs to its end and says so.
+  std::string idle;
+  for (int i = 0; i < 400; ++i) idle += "<wait 1>";
+  ReplayResult finished = RunReplay("<F3>triangle.png<Enter>" + boxes + "<F4>" + idle, files);
+  EXPECT_EQ(Trimmed(finished.Row2).substr(0, 26), "Fitted to the backdrop in ");
+  // Nothing to fit to: the drawing stays as it was.
+  EXPECT_EQ(Trimmed(RunReplay(boxes + "<F4>").Row2), "No backdrop to fit.");
+  EXPECT_EQ(RunReplay(boxes + "<F4>pafter.box<Enter>").File("after.box"), before);
 }
 
 }  // namespace

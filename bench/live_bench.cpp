@@ -1,7 +1,7 @@
 // Live mode's redraws a second while a 4-box fern is dragged: each redraw moves one map a little, plays
 // the live points into a window-sized layer and composes the frame over the screen, on one core. The CPU
-// column is the process's (the chaos game runs on a worker thread): on an idle core, redraws a second are
-// 1000 / that many milliseconds; the real time also holds what other programs took.
+// column is the process's: on an idle core, redraws a second are 1000 / that many milliseconds; the real
+// time also holds what other programs took.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "platform/picture.h"
 #include "render/chaos.h"
-#include "render/picture.h"
+#include "render/tone.h"
 #include "screen/screen.h"
 
 namespace {
@@ -86,19 +86,11 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
 
 }  // namespace
 
-std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
-  if (fileName.empty()) {
-    layers.Backdrop.clear();
-    return "";
-  }
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  std::string error = ReadPngRgba(fileName, LargestBackdrop, width, height, rgba);
-  if (!error.empty()) return "Backdrop " + fileName + " " + error + ".";
-  layers.BackdropWidth = width;
-  layers.BackdropHeight = height;
-  layers.Backdrop = std::move(rgba);
-  return "";
+void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicroseconds) {
+  constexpr double FewestPoints = 20000, MostPoints = 4000000;
+  if (layers.Live.MapCount == 0) return;
+  double points = static_cast<double>(layers.Points) * targetMicroseconds / std::max(1.0, spentMicroseconds);
+  layers.Points = static_cast<long long>(std::clamp(points, FewestPoints, MostPoints));
 }
 
 bool LayersShown(const LayerSet& layers) { return layers.Live.MapCount > 0 || !layers.Backdrop.empty(); }

@@ -20,6 +20,9 @@ struct LayerSet {
 // user when it cannot be had, and the set as it was; else "".
 std::string LoadBackdrop(LayerSet& layers, const std::string& fileName);
 bool LayersShown(const LayerSet& layers);
+// Called after DrawLayers took spentMicroseconds: sizes the next frame's live points so that it takes about
+// targetMicroseconds, within bounds that keep a frame fast and its attractor readable.
+void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicroseconds);
 
 // The layers drawn for a frame of a given size: the drawing area's part of it.
 struct LayerPicture {

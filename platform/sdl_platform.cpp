@@ -54,7 +54,6 @@ SDL_Texture* FrameTexture = nullptr;
 std::uint32_t ScreenPicture[ScreenPixelWidth * ScreenPixelHeight];
 // The live points of a frame follow the time the last frame took, so that a drag stays smooth.
 constexpr long long LayerMicroseconds = 15000;
-constexpr long long FewestPoints = 20000, MostPoints = 4000000;
 
 SDL_AudioDeviceID BeepDevice = 0;
 bool BeepUnavailable = false;
@@ -172,9 +171,7 @@ bool ComposeLayeredFrame() {
   if (LayersStale) {
     long long start = NowMicroseconds();
     DrawLayers(Layers, area.w, area.h, LayersDrawn);
-    long long spent = std::max(1LL, NowMicroseconds() - start);
-    if (Layers.Live.MapCount > 0)
-      Layers.Points = std::clamp(Layers.Points * LayerMicroseconds / spent, FewestPoints, MostPoints);
+    FitLivePoints(Layers, static_cast<double>(NowMicroseconds() - start), LayerMicroseconds);
     LayersStale = false;
   }
   DrawScreenPicture(ScreenPicture, ScreenPixelWidth, Shown);

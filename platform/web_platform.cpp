@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/key_table.h"
+#include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -23,6 +25,13 @@ KeyQueue Keys;
 ShownPicture Shown;
 std::uint32_t CanvasPixels[ScreenPixelWidth * ScreenPixelHeight];  // RGBA bytes for the canvas
 double LastLook = 0;
+// The live attractor, drawn at the page's own resolution; the page draws the backdrop itself.
+LayerSet Layers;
+LayerPicture LayersDrawn;
+bool LayersStale = false;
+// The live points of a frame follow the time the last frame took, so that a drag stays smooth and a set
+// whose orbit runs off costs no more than one that stays.
+constexpr double LayerMicroseconds = 12000;
 // Polls of the keyboard so far, one a plotted point while plotting; the page benchmark reads them.
 double PollCount = 0;
 long long PollsGranted = 0;  // quiet polls promised by the last look
@@ -47,6 +56,13 @@ EM_JS(void, ShowLayerGeometry, (const float* world, const int* view), {
 EM_ASYNC_JS(int, SetBackdropInPage, (const char* name, int largest), {
   return await BoxshapePage.setBackdrop(UTF8ToString(name), largest);
 });
+// The size of the page's layer beneath the screen, in the device's pixels, packed as width x 65536 + height.
+EM_JS(int, PageLayerSize, (), { return BoxshapePage.layerSize(); });
+// The live attractor's picture for the drawing area (x1, y1 to x2, y2 excluded, in a frame of the layer's
+// size), red, green and blue bytes; no pixels: no live layer.
+EM_JS(void, ShowLiveInPage, (const std::uint8_t* rgb, int x1, int y1, int x2, int y2), {
+  BoxshapePage.showLive(rgb ? HEAPU8.subarray(rgb, rgb + (x2 - x1) * (y2 - y1) * 3) : null, x1, y1, x2, y2);
+});
 // The page says the editor has ended and offers a new start; the editor waits for good.
 EM_ASYNC_JS(void, EndInPage, (int status), {
   BoxshapePage.ended(status);
@@ -58,7 +74,26 @@ void ShowPicture() {
   ShowCanvasPixels(CanvasPixels, ScreenPixelWidth, ScreenPixelHeight);
 }
 
+// Draws the live attractor again when the maps or the page's size changed, before the screen over it.
+void ShowLiveIfStale() {
+  if (!LayersStale && Layers.Live.MapCount == 0) return;
+  int size = PageLayerSize();
+  int width = size >> 16, height = size & 0xFFFF;
+  if (!LayersStale && width == LayersDrawn.FrameWidth && height == LayersDrawn.FrameHeight) return;
+  LayersStale = false;
+  if (Layers.Live.MapCount == 0 || width <= 0 || height <= 0) {
+    LayersDrawn.FrameWidth = LayersDrawn.FrameHeight = 0;
+    ShowLiveInPage(nullptr, 0, 0, 0, 0);
+    return;
+  }
+  double start = emscripten_get_now();
+  DrawLayers(Layers, width, height, LayersDrawn);
+  FitLivePoints(Layers, (emscripten_get_now() - start) * 1000, LayerMicroseconds);
+  ShowLiveInPage(LayersDrawn.Rgb.data(), LayersDrawn.X1, LayersDrawn.Y1, LayersDrawn.X2, LayersDrawn.Y2);
+}
+
 void ShowPictureIfChanged() {
+  ShowLiveIfStale();
   if (PictureChanged(Shown)) ShowPicture();
 }
 
@@ -138,6 +173,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int action, double x, double y, 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebCommandKey(int key) { PushKey(Keys, key); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double WebPollCount() { return PollCount; }
+// The points the next live attractor plays, for the page benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE double WebLivePoints() { return static_cast<double>(Layers.Points); }
 
 bool PlatformStart(int, char**) {
   OpenPageStorage();
@@ -202,8 +239,12 @@ bool PlatformRunCommand(const std::string& line) {
   return true;
 }
 
-// The page has no live attractor yet: the renderer's density code is not part of its build.
-void PlatformShowLiveLayer(const LiveLayerRequest& layer) { ShowLayerGeometry(layer.World, layer.View); }
+void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
+  ShowLayerGeometry(layer.World, layer.View);
+  if (std::memcmp(&layer, &Layers.Live, sizeof layer) == 0) return;
+  Layers.Live = layer;
+  LayersStale = true;
+}
 
 std::string PlatformSetBackdrop(const std::string& fileName) {
   constexpr int Largest = 8192;

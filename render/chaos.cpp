@@ -310,8 +310,11 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
   }
   std::vector<std::thread> threads;
+  // A one-thread job without a progress bar plays and merges on the caller's thread: the web page has no threads.
+  const bool here = job.Threads == 1 && !job.ShowProgress;
   for (int t = 0; t < job.Threads; ++t) {
-    threads.emplace_back(RunWorker, std::cref(job), std::cref(table), play, t, std::ref(*workers[t]), totals.data());
+    if (here) RunWorker(job, table, play, t, *workers[t], totals.data());
+    else threads.emplace_back(RunWorker, std::cref(job), std::cref(table), play, t, std::ref(*workers[t]), totals.data());
   }
 
   if (job.ShowProgress) {
@@ -328,10 +331,12 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   // The merge is split by pixels over as many threads.
   threads.clear();
   for (int t = 0; t < job.Threads; ++t) {
-    threads.emplace_back([&, t] {
+    auto merge = [&, t] {
       std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
       for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), workers[w]->Cells->Cells, job.ByMap, begin, end);
-    });
+    };
+    if (here) merge();
+    else threads.emplace_back(merge);
   }
   for (std::thread& thread : threads) thread.join();
   counts = std::move(totals);

@@ -1,22 +1,11 @@
-// Built-in palettes, palette files (PNG strips through libpng, or hex lists) and gradient lookup.
+// Built-in palettes, colour lists and gradient lookup.
 #include "render/palette.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
-
-// More colours than any palette needs; it bounds the settings text a picture carries.
-constexpr std::size_t MostColours = 4096;
-// A text palette longer than this is not a list of colours.
-constexpr std::size_t MostTextBytes = 1 << 20;
-// A PNG larger than this is not a strip.
-constexpr double MostStripPixels = 1 << 24;
 
 struct Palette {
   const char* Name;
@@ -44,22 +33,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string ReadStrip(const std::string& path, std::vector<Rgb>& colours) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::string("is a damaged PNG file: ") + image.message;
-  if (static_cast<double>(image.width) * image.height > MostStripPixels) {
-    png_image_free(&image);
-    return "is too large for a palette strip";
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return std::string("is a damaged PNG file: ") + image.message;
-  const std::size_t width = std::min<std::size_t>(image.width, MostColours);
-  for (std::size_t x = 0; x < width; ++x) colours.push_back(Bytes(pixels[3 * x], pixels[3 * x + 1], pixels[3 * x + 2]));
-  return "";
 }
 
 }  // namespace
@@ -93,7 +66,7 @@ std::string ParseColourList(const std::string& text, std::vector<Rgb>& colours) 
     bool hex = digits.size() == 6;
     for (char c : digits) hex = hex && HexDigit(c) >= 0;
     if (!hex) return "\"" + word.substr(0, 20) + "\" is not a colour RRGGBB of six hex digits";
-    if (read.size() == MostColours) return "more than " + std::to_string(MostColours) + " colours";
+    if (read.size() == MostPaletteColours) return "more than " + std::to_string(MostPaletteColours) + " colours";
     auto channel = [&](int i) { return HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1]); };
     read.push_back(Bytes(channel(0), channel(2), channel(4)));
     start = text.find_first_not_of(separators, end);
@@ -112,29 +85,6 @@ std::string ColourListText(const std::vector<Rgb>& colours) {
     text += (text.empty() ? "" : ",") + std::string(hex);
   }
   return text;
-}
-
-std::string ReadPaletteFile(const std::string& path, std::vector<Rgb>& colours) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return "is a directory";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "cannot be opened";
-  std::string bytes(MostTextBytes + 1, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return "cannot be read";
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  std::vector<Rgb> read;
-  std::string problem;
-  if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0) {
-    problem = ReadStrip(path, read);
-  } else if (bytes.size() > MostTextBytes) {
-    problem = "is too large for a list of colours";
-  } else {
-    problem = ParseColourList(bytes, read);
-  }
-  if (!problem.empty()) return problem;
-  colours = read;
-  return "";
 }
 
 Rgb GradientAt(const std::vector<Rgb>& colours, double position) {

@@ -1,7 +1,11 @@
 // The colours of the maps, blend and construction modes: built-in palettes, palette files, gradients.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// More colours than any palette needs; it bounds the settings text a picture carries.
+constexpr std::size_t MostPaletteColours = 4096;
 
 // A colour with channels from 0 to 1.
 struct Rgb {

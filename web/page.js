@@ -15,6 +15,7 @@ var BoxshapePage = (() => {
   const Store = '/store';      // the copy in the browser's storage (IndexedDB)
   let image = null;
   let backdrop = null;         // the backdrop picture, an ImageBitmap, or null
+  let live = null;             // the live attractor: { picture: a canvas, x, y: where it lies in the layer }
   let geometry = { world: [0, 0, 1.333333, 1], view: [0, 16, 639, 199] };  // as the editor last said
   let wake = null;             // ends the editor's wait for a key
   let wakeTimer = 0;
@@ -164,17 +165,31 @@ var BoxshapePage = (() => {
     wakeEditor();
   }
 
-  // The backdrop, faint, fitted into the unit square, in the drawing area only, at the page's resolution.
-  function drawBackdrop() {
-    const layer = document.getElementById('backdrop');
-    layer.hidden = !backdrop;
-    if (!backdrop) return;
+  // The layer beneath the screen, in the device's pixels.
+  function layerSize() {
     const box = canvas.getBoundingClientRect();
-    layer.width = Math.round(box.width * devicePixelRatio);
-    layer.height = Math.round(box.height * devicePixelRatio);
+    return [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
+  }
+
+  // The layer beneath the screen at the page's resolution: the backdrop, faint, fitted into the unit square,
+  // in the drawing area only; the live attractor over it, the brighter of the two showing.
+  function drawLayers() {
+    const layer = document.getElementById('backdrop');
+    layer.hidden = !backdrop && !live;
+    if (layer.hidden) return;
+    [layer.width, layer.height] = layerSize();
     const g = layer.getContext('2d');
     g.fillStyle = '#000';
     g.fillRect(0, 0, layer.width, layer.height);
+    if (backdrop) drawBackdrop(layer, g);
+    if (live) {
+      g.globalCompositeOperation = 'lighten';
+      g.drawImage(live.picture, live.x, live.y);
+      g.globalCompositeOperation = 'source-over';
+    }
+  }
+
+  function drawBackdrop(layer, g) {
     const [x1, y1, x2, y2] = geometry.world;
     const [v1, w1, v2, w2] = geometry.view;
     const sx = layer.width / canvas.width, sy = layer.height / canvas.height;
@@ -193,7 +208,8 @@ var BoxshapePage = (() => {
     g.restore();
   }
 
-  // The editor's last picture on the canvas; over a backdrop the drawing area's dark pixels let it through.
+  // The editor's last picture on the canvas; over a backdrop or the live attractor the drawing area's dark
+  // pixels let them through.
   function putImage() {
     if (!image) return;
     if (image.width === canvas.width) {
@@ -201,7 +217,7 @@ var BoxshapePage = (() => {
       for (let y = w1; y <= w2; y += 1) {
         for (let x = v1; x <= v2; x += 1) {
           const at = (y * image.width + x) * 4;
-          image.data[at + 3] = backdrop && image.data[at] === 0 ? 0 : 255;
+          image.data[at + 3] = (backdrop || live) && image.data[at] === 0 ? 0 : 255;
         }
       }
     }
@@ -219,7 +235,7 @@ var BoxshapePage = (() => {
     } catch {
       return 2;
     }
-    drawBackdrop();
+    drawLayers();
     putImage();
     return 0;
   }
@@ -227,7 +243,7 @@ var BoxshapePage = (() => {
   async function setBackdrop(name, largest) {
     if (!name) {
       backdrop = null;
-      drawBackdrop();
+      drawLayers();
       putImage();
       return 0;
     }
@@ -396,7 +412,11 @@ var BoxshapePage = (() => {
     canvas.addEventListener('wheel', onWheel, { passive: false });
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     document.getElementById('touch').addEventListener('click', onTouchButton);
-    window.addEventListener('resize', drawBackdrop);
+    // The editor draws the live attractor again at the new size.
+    window.addEventListener('resize', () => {
+      drawLayers();
+      wakeEditor();
+    });
     const backdropInput = document.getElementById('backdrop-input');
     const backdropButton = document.getElementById('backdrop-button');
     backdropButton.addEventListener('click', () => {
@@ -451,8 +471,36 @@ var BoxshapePage = (() => {
     layerGeometry(world, view) {
       const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);
       geometry = { world: Array.from(world), view: Array.from(view) };
-      if (changed) drawBackdrop();
+      if (changed) drawLayers();
     },
+    // Packed as the editor reads it: width x 65536 + height.
+    layerSize() {
+      const [width, height] = layerSize();
+      return width * 65536 + height;
+    },
+    // The live attractor's red, green and blue bytes for x1, y1 to x2, y2 of the layer; null: none.
+    showLive(rgb, x1, y1, x2, y2) {
+      if (!rgb) {
+        live = null;
+      } else {
+        const width = x2 - x1, height = y2 - y1;
+        const pixels = new ImageData(width, height);
+        for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+          pixels.data[to] = rgb[from];
+          pixels.data[to + 1] = rgb[from + 1];
+          pixels.data[to + 2] = rgb[from + 2];
+          pixels.data[to + 3] = 255;
+        }
+        const picture = live && live.picture.width === width && live.picture.height === height
+          ? live.picture : Object.assign(document.createElement('canvas'), { width, height });
+        picture.getContext('2d').putImageData(pixels, 0, 0);
+        live = { picture, x: x1, y: y1 };
+        page.livePictures += 1;
+      }
+      drawLayers();
+      putImage();
+    },
+    livePictures: 0,  // live attractors shown so far, for the page benchmark
     beep() {
       if (!heardKey) return;
       audio = audio || new AudioContext();

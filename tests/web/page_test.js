@@ -168,7 +168,7 @@ test('help pages in the page and gives the picture back; quitting offers a new s
   await page.close();
 });
 
-test('the help scrolls with the mouse wheel and a touch swipe as with its keys; closed, the drawing ignores both', async () => {
+test('the help scrolls with the mouse wheel and a touch swipe as with its keys; closed, the wheel turns the box', async () => {
   const { page, problems } = await freshPage();
   await press(page, '?');
   const first = await canvasBits(page);
@@ -197,8 +197,9 @@ test('the help scrolls with the mouse wheel and a touch swipe as with its keys; 
 
   await press(page, ['Escape']);
   const picture = await canvasBits(page);
-  assert.ok((await wheel(300)).equals(picture), 'the wheel does nothing to the drawing');
   assert.ok(picture.equals(replay('?<Esc>').bits));
+  // Over the drawing the wheel is the pointer's again: a notch toward the user turns the box right.
+  assert.ok((await wheel(300)).equals(replay('?<Esc><Wheel -1>').bits), 'the wheel turns the box, not the help');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -338,6 +339,75 @@ test('a backdrop shows beneath the drawing area; one that cannot be shown gets t
   assert.ok(seen.backdrop.some((value) => value > 20), `the backdrop shows: ${seen.backdrop}`);
   await press(page, ['F3', ...'missing.png', 'Enter']);
   assert.ok((await canvasBits(page)).equals(replay('<F3>missing.png<Enter>').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// What the page shows in the drawing area: the layer beneath and the screen over it, as the browser
+// composites them, at the layer's resolution; counted are the pixels of the live attractor's colours (the
+// first maps' reds, oranges and yellows, never the screen's grey) and the screen's lit pixels.
+async function drawingAreaColours(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const layer = document.getElementById('backdrop');
+    const width = Math.round(screen.getBoundingClientRect().width * devicePixelRatio);
+    const height = Math.round(screen.getBoundingClientRect().height * devicePixelRatio);
+    const shown = Object.assign(document.createElement('canvas'), { width, height }).getContext('2d');
+    shown.imageSmoothingEnabled = false;
+    if (!layer.hidden) shown.drawImage(layer, 0, 0, width, height);
+    shown.drawImage(screen, 0, 0, width, height);
+    const top = Math.ceil(height * 16 / 200);
+    const rgba = shown.getImageData(0, top, width, height - top).data;
+    let attractor = 0, lit = 0;
+    for (let at = 0; at < rgba.length; at += 4) {
+      const [r, g, b] = [rgba[at], rgba[at + 1], rgba[at + 2]];
+      if (r - b > 60 && r >= g) attractor += 1;
+      if (r > 200 && r === g && g === b) lit += 1;
+    }
+    return { attractor, lit, pixels: width * (height - top) };
+  });
+}
+
+test('live mode shows the attractor beneath the boxes and F2 again takes it away', async () => {
+  const { page, problems } = await freshPage();
+  await openFromComputer(page, join(temporaryFolder(), 'sierpinski.txt'), Sierpinski);
+  await press(page, ['g', ...'sierpinski.txt', 'Enter']);
+  const before = await drawingAreaColours(page);
+  assert.equal(before.attractor, 0, 'boxes only');
+  await press(page, ['F2']);
+  await page.waitForFunction(() => BoxshapePage.livePictures > 0);
+  const live = await drawingAreaColours(page);
+  // The triangle covers about a third of its square, which takes most of the drawing area's height.
+  assert.ok(live.attractor > live.pixels / 20, `the attractor shows: ${live.attractor} of ${live.pixels} pixels`);
+  assert.ok(live.lit >= before.lit * 0.9, `the boxes stay over it: ${live.lit} lit pixels, ${before.lit} before`);
+  assert.ok((await canvasBits(page)).equals(replay('gsierpinski.txt<Enter><F2>', { 'sierpinski.txt': Sierpinski }).bits),
+            'the screen is the scripted driver\'s');
+  // A box moved: the attractor follows.
+  const shownBefore = await page.evaluate(() => BoxshapePage.livePictures);
+  await press(page, ['ArrowLeft']);
+  await page.waitForFunction((count) => BoxshapePage.livePictures > count, {}, shownBefore);
+  await press(page, ['F2']);
+  const after = await drawingAreaColours(page);
+  assert.equal(after.attractor, 0, 'live mode off: boxes only');
+  assert.ok((await canvasBits(page)).equals(
+    replay('gsierpinski.txt<Enter><F2><Left><F2>', { 'sierpinski.txt': Sierpinski }).bits), 'the screen after');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// One map that doubles: the orbit runs off to infinity.
+const RunsOff = ' 2 \r\n 0 \r\n'
+  + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.50000\r\n'
+  + '   2.00000   0.00000   0.00000   2.00000   0.10000   0.10000   1.00000\r\n';
+
+test('in live mode a set whose orbit runs off leaves the page answering its keys', async () => {
+  const { page, problems } = await freshPage();
+  await openFromComputer(page, join(temporaryFolder(), 'runs-off.txt'), RunsOff);
+  await press(page, ['g', ...'runs-off.txt', 'Enter', 'F2']);
+  await page.waitForFunction(() => BoxshapePage.livePictures > 0);
+  await press(page, ['ArrowRight', 'ArrowUp']);
+  assert.ok((await canvasBits(page)).equals(
+    replay('gruns-off.txt<Enter><F2><Right><Up>', { 'runs-off.txt': RunsOff }).bits));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,0 +1,19 @@
+// The backdrop picture read for the window and the scripted driver, with the renderer's PNG reader.
+#include "platform/layers.h"
+
+#include "render/picture.h"
+
+std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
+  if (fileName.empty()) {
+    layers.Backdrop.clear();
+    return "";
+  }
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  std::string error = ReadPngRgba(fileName, LargestBackdrop, width, height, rgba);
+  if (!error.empty()) return "Backdrop " + fileName + " " + error + ".";
+  layers.BackdropWidth = width;
+  layers.BackdropHeight = height;
+  layers.Backdrop = std::move(rgba);
+  return "";
+}

@@ -19,7 +19,7 @@ fi
 "$checkout/scripts/install-packages.sh"
 cmake -S "$checkout" -B "$checkout/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBOXSHAPE_HELP_DIRECTORY="$checkout/doc" >/dev/null
-programs="boxshape boxshape-render boxshape-replay boxshape-list"
+programs="boxshape boxshape-render boxshape-fit boxshape-replay boxshape-list"
 # shellcheck disable=SC2086  # one target a word
 cmake --build "$checkout/build" -j"$(nproc)" --target $programs
 echo "The programs are in $checkout/build/: $programs" >&2

@@ -28,7 +28,7 @@ fail() {
   fail "the editor started in '$(cat "$work/started-in" 2>/dev/null)', not in the caller's folder $caller"
 grep -qF -- "-S $checkout -B $checkout/build" "$work/cmake.log" || fail "not configured in the checkout"
 grep -qF -- "--build $checkout/build" "$work/cmake.log" || fail "not built in the checkout"
-for program in boxshape boxshape-render boxshape-replay boxshape-list; do
+for program in boxshape boxshape-render boxshape-fit boxshape-replay boxshape-list; do
   grep -qE -- "--target .*\b$program\b" "$work/cmake.log" || fail "$program not built"
   grep -qF -- "$program" "$work/said" || fail "run.sh does not say where $program is"
 done

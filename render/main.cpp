@@ -34,6 +34,7 @@
 #include "render/map_system.h"
 #include "render/message.h"
 #include "render/picture.h"
+#include "render/picture_job.h"
 #include "render/settings.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
@@ -46,36 +47,16 @@ constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets
 constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
 
-struct Options {
+// The command line: the settings that shape the picture, and what to read, write and do.
+struct Options : RenderSettings {
   std::string Input;
   std::string Output;
-  std::string Size = "1920x1080";
-  std::string WindowText;
   long long Points = 0;
-  double Density = 100;
-  std::string Mode = "density";
-  double Gamma = 2.2;
-  double Brightness = 1;
-  double Vibrancy = 1;
-  std::string Background;
-  bool Transparent = false;
-  int Supersample = 1;
-  bool Invert = false;
-  std::string Palette = PaletteNames().front();
   std::string PaletteFile;
-  std::string Colours;
-  int Depth = 3;
-  bool Fill = false;
-  bool Steps = false;
   std::string SeedText = "1";
-  std::uint64_t Seed = 1;
-  int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::string Name;
   bool List = false;
   bool Info = false;
   bool Convert = false;
-  bool LikeEditor = false;
-  bool Wide = false;
   std::string FromPng;
 };
 
@@ -181,54 +162,6 @@ void DefineOptions(CLI::App& app, Options& o) {
                              "--steps"}) {
     like->excludes(app.get_option(option));
   }
-}
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
-
-// Settings a picture carries, as the command-line words that give them again.
-std::vector<std::pair<std::string, std::string>> SettingsOf(const Options& o, bool pointsGiven, long long points) {
-  std::vector<std::pair<std::string, std::string>> settings;
-  auto add = [&](const std::string& option, const std::string& value) { settings.emplace_back(option, value); };
-  if (!o.Name.empty()) add("--name", o.Name);
-  if (o.LikeEditor) {
-    add("--like-editor", "");
-    if (o.Wide) add("--wide", "");
-  } else {
-    add("--size", o.Size);
-    if (!o.WindowText.empty()) add("--window", o.WindowText);
-    add("--mode", o.Mode);
-    add("--gamma", Number(o.Gamma));
-    add("--brightness", Number(o.Brightness));
-    add("--vibrancy", Number(o.Vibrancy));
-    if (!o.Background.empty()) add("--background", o.Background);
-    if (o.Transparent) add("--transparent", "");
-    add("--supersample", std::to_string(o.Supersample));
-    if (o.Mode == "construction") {
-      add("--depth", std::to_string(o.Depth));
-      if (o.Fill) add("--fill", "");
-      if (o.Steps) add("--steps", "");
-    }
-    // A palette file's colours travel as a list, so the picture needs no other file to be made again.
-    if (o.Colours.empty()) add("--palette", o.Palette);
-    else add("--colours", o.Colours);
-    add("--seed", std::to_string(o.Seed));
-    add("--threads", std::to_string(o.Threads));
-  }
-  // --like-editor takes no --density: its count is stored as points.
-  if (pointsGiven || o.LikeEditor) add("--points", std::to_string(points));
-  else add("--density", Number(o.Density));
-  if (o.Invert) add("--invert", "");
-  return settings;
-}
-
-std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& settings) {
-  std::string text;
-  for (const auto& setting : settings) text += setting.first + (setting.second.empty() ? "" : " " + setting.second) + "\n";
-  return text;
 }
 
 // Reads at most MaxInput bytes and one more, which tells that the input is too large.
@@ -440,7 +373,7 @@ std::vector<Rgb> PaletteOf(Options& o) {
 }
 
 Rgb GroundOf(const Options& o) {
-  if (o.Background.empty()) return o.Invert ? Rgb{1, 1, 1} : Rgb{0, 0, 0};
+  if (o.Background.empty()) return DefaultGround(o.Invert);
   std::vector<Rgb> colours;
   if (!ParseColourList(o.Background, colours).empty() || colours.size() != 1) {
     Fail(UsageStatus, "--background " + o.Background + ": give one colour RRGGBB");
@@ -462,43 +395,30 @@ PictureStyle LookOf(Options& o, const CLI::App& app, std::size_t maps, int width
     if (!limit.empty()) Fail(UsageStatus, limit);
     if (o.Steps && width < o.Depth + 1) Fail(UsageStatus, "--steps: the picture is narrower than its " + std::to_string(o.Depth + 1) + " panels");
   }
-  const PictureMode mode = o.Mode == "dots"    ? PictureMode::Dots
-                           : o.Mode == "maps"  ? PictureMode::Maps
-                           : o.Mode == "blend" ? PictureMode::Blend
-                           : construction      ? PictureMode::Construction
-                                               : PictureMode::Density;
-  return {mode, o.Gamma, o.Brightness, o.Vibrancy, 1, o.Supersample, o.Invert, o.Transparent, GroundOf(o), PaletteOf(o)};
+  const PictureMode mode = PictureModeOf(o.Mode);
+  return StyleOf(o, mode, GroundOf(o), PaletteOf(o));
 }
 
 int RunRender(const MapSystem& system, const Options& o, const PictureStyle& look, int width, int height, long long points,
               const TextChunks& text) {
-  ChaosJob job{system.Maps, RenderProbabilities(system), {}, width * o.Supersample, height * o.Supersample,
-               points, o.Seed, o.Threads, o.Mode == "maps", isatty(STDERR_FILENO) == 1};
-  if (!o.WindowText.empty()) {
-    job.View = ParseWindow(o.WindowText);
-  } else {
-    Bounds bounds = OrbitBounds(job.Maps, job.Probabilities, o.Seed);
-    if (StopRequested.load()) Interrupted();
-    if (!bounds.Finite) {
-      Fail(FailureStatus, "the set is not contractive: its orbit runs off to infinity, so no window can be fitted; "
-                          "give one with --window");
-    }
-    job.View = FitWindow(bounds, width, height);
-  }
+  ChaosJob job = ChaosJobOf(system, o, width, height, points, isatty(STDERR_FILENO) == 1);
+  const bool fitWindow = o.WindowText.empty();
+  if (!fitWindow) job.View = ParseWindow(o.WindowText);
   const bool blend = look.Mode == PictureMode::Blend;
   RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height);
   OpenPending(o.Output);
-  std::vector<std::uint32_t> counts, sums;
+  CountedPicture picture;
+  std::string error;
   try {
-    if (!(blend ? RunBlendGame(job, counts, sums) : RunChaosGame(job, counts))) Interrupted();
+    error = CountPicture(job, fitWindow, look, picture);
   } catch (const std::bad_alloc&) {
     Fail(FailureStatus, "not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads");
-  } catch (const std::system_error& error) {
-    Fail(FailureStatus, std::string("cannot start the threads: ") + error.what());
+  } catch (const std::system_error& failure) {
+    Fail(FailureStatus, std::string("cannot start the threads: ") + failure.what());
   }
-  PictureStyle style = look;
-  style.PointsPerCount = static_cast<double>(points) / (static_cast<double>(job.Width) * job.Height);
-  std::string error = WriteCountsPng(Pending.File, counts, sums, width, height, style, text);
+  if (StopRequested.load()) Interrupted();
+  if (!error.empty()) Fail(FailureStatus, error + "; give one with --window");
+  error = WriteCountsPng(Pending.File, picture.Counts, picture.Sums, width, height, picture.Style, text);
   if (StopRequested.load()) Interrupted();
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
@@ -631,8 +551,7 @@ int Run(int argc, char** argv) {
   if (pointsGiven && (o.Points < 1 || o.Points > MostPoints)) Fail(UsageStatus, "--points must be from 1 to 10^15");
   if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
   if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
-  long long points = pointsGiven ? o.Points : std::llround(o.Density * width * height);
-  if (points < 1) points = 1;
+  const long long points = pointsGiven ? o.Points : PointsAtDensity(o, width, height);
 
   if (o.List) return RunList(inputText, origin);
   const MapSystem system = ReadSystem(inputText, origin, o.Name);

@@ -19,15 +19,9 @@ double ShareOf(float reached, float& before) {
 }
 
 MapSystem ReadEditorForm(const std::string& text, const std::string& origin) {
-  static ParamFileContents contents;
-  std::string refusal = ReadParamText(text, contents);
+  MapSystem system;
+  std::string refusal = ReadEditorSystem(text, system);
   if (!refusal.empty()) throw InputError{origin + ": " + refusal};
-  MapSystem system{"", InputForm::Editor, {}};
-  float before = 0;
-  for (int box = 1; box <= contents.BoxCount; ++box) {
-    const float* p = contents.Params[box];
-    system.Maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], ShareOf(p[7], before)});
-  }
   return system;
 }
 
@@ -49,6 +43,19 @@ void DeriveProbabilities(MapSystem& system, const std::string& origin) {
 }
 
 }  // namespace
+
+std::string ReadEditorSystem(const std::string& text, MapSystem& system) {
+  static ParamFileContents contents;
+  std::string refusal = ReadParamText(text, contents);
+  if (!refusal.empty()) return refusal;
+  system = MapSystem{"", InputForm::Editor, {}};
+  float before = 0;
+  for (int box = 1; box <= contents.BoxCount; ++box) {
+    const float* p = contents.Params[box];
+    system.Maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], ShareOf(p[7], before)});
+  }
+  return "";
+}
 
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name) {
   if (IsInterchange(text)) {

@@ -36,6 +36,8 @@ struct InputError {
 // one when name is empty; one given without probabilities gets those the editor derives from the areas.
 // `origin` names the file in messages. Throws InputError.
 MapSystem ReadMapSystem(const std::string& text, const std::string& origin, const std::string& name);
+// The editor's form alone, without exceptions, which the web page does without: "" or why not.
+std::string ReadEditorSystem(const std::string& text, MapSystem& system);
 // Every set of a file of named sets, for --list; throws InputError for the editor's form.
 std::vector<SetEntry> ListSets(const std::string& text, const std::string& origin);
 

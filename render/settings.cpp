@@ -3,9 +3,6 @@
 
 #include <sstream>
 
-const char* const SettingsKey = "boxshape-render settings";
-const char* const InputKey = "boxshape-render input";
-
 bool IsRenderingSetting(const std::string& option, bool& takesValue) {
   static const std::pair<const char*, bool> settings[] = {
       {"--name", true},        {"--size", true},        {"--window", true},      {"--mode", true},

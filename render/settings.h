@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "render/picture.h"
-
-// Keywords of the picture's text chunks: the settings as option lines, and the input as it was read.
-extern const char* const SettingsKey;
-extern const char* const InputKey;
+#include "render/picture_job.h"
 
 struct StoredSettings {
   std::vector<std::pair<std::string, std::string>> Settings;  // rendering options and their values, "" for a flag

@@ -10,6 +10,8 @@ std::string ParamFileText();
 const char* FileErrorMessage(int error);
 // F8: asks for a name and writes the attractor there as a PNG; the message says where it went.
 void SavePicture();
+// The page's "Save picture" button: the picture at the default size, handed to the user to keep.
+void OfferPicture();
 void SaveParams();
 void LoadParams();
 // Called once after StartUp with the drawing named on the command line ("" for none): loads it as "g"

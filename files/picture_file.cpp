@@ -86,3 +86,13 @@ void SavePicture() {
   if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
   ShowMessage(said + where);
 }
+
+void OfferPicture() {
+  const std::string size = std::to_string(DefaultWidth) + " x " + std::to_string(DefaultHeight);
+  const std::string name = "boxshape.png";
+  // Drawing takes seconds: the user sees why the editor waits.
+  ShowMessage("Drawing the picture, " + size + "...");
+  DeriveParams();
+  std::string refusal = PlatformOfferPicture(ParamFileText(), DefaultWidth, DefaultHeight, name);
+  ShowMessage(refusal.empty() ? "Picture " + size + " saved as " + name + "." : OneRow(refusal));
+}

@@ -41,6 +41,9 @@ std::string PlatformSetBackdrop(const std::string& fileName);
 // draws a file with its defaults, width x height pixels, saved as "p" saves; "" or the message why not.
 // For F8: the renderer itself draws it, so that the picture is the renderer's to the byte.
 std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName);
+// For the page's "Save picture" button: the same picture as PlatformDrawPicture draws, handed to the user
+// as a download named fileName; "" or the message why not.
+std::string PlatformOfferPicture(const std::string& drawing, int width, int height, const std::string& fileName);
 // Shows the picture, returns the display to what it was and ends the program with the status.
 [[noreturn]] void PlatformFinish(int status);
 // F4, fit to the backdrop: starts refining the maps (x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5) toward

@@ -49,6 +49,11 @@ std::string ErrorLine(const std::string& text) {
 
 }  // namespace
 
+// Only the page has the button; here F8 writes the picture.
+std::string PlatformOfferPicture(const std::string&, int, int, const std::string&) {
+  return "Save picture is the web page's button: F8 saves a picture here.";
+}
+
 std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName) {
   const std::string program = ProgramFolder() + "boxshape-render";
   std::string size = "--size=" + std::to_string(width) + "x" + std::to_string(height);

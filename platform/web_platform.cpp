@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/key_table.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
+#include "render/picture_job.h"
 #include "screen/screen.h"
 #include "viewer/pager.h"
 
@@ -62,6 +64,15 @@ EM_JS(int, PageLayerSize, (), { return BoxshapePage.layerSize(); });
 // size), red, green and blue bytes; no pixels: no live layer.
 EM_JS(void, ShowLiveInPage, (const std::uint8_t* rgb, int x1, int y1, int x2, int y2), {
   BoxshapePage.showLive(rgb ? HEAPU8.subarray(rgb, rgb + (x2 - x1) * (y2 - y1) * 3) : null, x1, y1, x2, y2);
+});
+// The browser encodes the width x height red, green, blue bytes as a PNG with the two text chunks (keyword,
+// bytes) and offers it as a download named name: 0 done, 1 the browser cannot.
+EM_ASYNC_JS(int, OfferPictureInPage, (const std::uint8_t* rgb, int width, int height, const char* name,
+                                      const char* key1, const char* text1, int length1,
+                                      const char* key2, const char* text2, int length2), {
+  const copy = (at, length) => HEAPU8.slice(at, at + length);
+  return await BoxshapePage.offerPicture(copy(rgb, width * height * 3), width, height, UTF8ToString(name),
+                                         [[UTF8ToString(key1), copy(text1, length1)], [UTF8ToString(key2), copy(text2, length2)]]);
 });
 // The page says the editor has ended and offers a new start; the editor waits for good.
 EM_ASYNC_JS(void, EndInPage, (int status), {
@@ -182,10 +193,32 @@ bool PlatformStart(int, char**) {
   return true;
 }
 
-// The page has no PNG library; boxshape-render draws pictures from a saved drawing.
-std::string PlatformDrawPicture(const std::string&, int, int, const std::string&) {
-  return "Can't draw pictures in the page: save with p and draw with boxshape-render.";
+// The page saves pictures with its button alone: a download needs no file name.
+std::string PlatformDrawPicture(const std::string&, int, int, const std::string&) { return "Use the Save picture button."; }
+
+// The renderer's own code draws the picture here; the browser encodes it, having no PNG library here.
+std::string PlatformOfferPicture(const std::string& drawing, int width, int height, const std::string& fileName) {
+  // The editor's message shows before the seconds of drawing.
+  ShowPictureIfChanged();
+  YieldToPage();
+  CountedPicture picture;
+  TextChunks text;
+  std::string error = DefaultPicture(drawing, width, height, picture, text);
+  if (!error.empty()) return "Can't draw: " + error + ".";
+  std::vector<std::uint8_t> rgb;
+  CountsToRgb(picture.Counts, width, height, picture.Style, rgb);
+  picture.Counts = {};
+  const auto& [key1, text1] = text.at(0);
+  const auto& [key2, text2] = text.at(1);
+  if (OfferPictureInPage(rgb.data(), width, height, fileName.c_str(), key1.c_str(), text1.data(), static_cast<int>(text1.size()),
+                         key2.c_str(), text2.data(), static_cast<int>(text2.size())) != 0) {
+    return "Can't save the picture: this browser cannot encode PNG pictures.";
+  }
+  return "";
 }
+
+// Called by the page's "Save picture" button: taken as a command, as the touch buttons' keys are.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebSavePicture() { PushKey(Keys, SavePictureKey); }
 
 // The page has no optimiser; boxshape-fit fits a picture's shape on the desktop.
 std::string PlatformStartFit(const float[][6], int) {

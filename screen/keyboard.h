@@ -38,6 +38,8 @@ constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
 constexpr Key KeyF3 = ScanKey(0x3D);
 constexpr Key KeyF4 = ScanKey(0x3E);
+// The web page's "Save picture" button, which no keyboard types.
+constexpr Key SavePictureKey = 0x300;
 
 // A pointer event waits in the platform's key queue as a key of its own, PointerKeyBase + its slot;
 // what it carries waits in that slot of Keyboard.Pointers.

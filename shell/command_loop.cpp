@@ -54,6 +54,7 @@ bool Dispatch(Key key) {
     case KeyF6: MapDialog(); break;
     case KeyF7: SetScaleFactor(); break;
     case KeyF8: SavePicture(); break;
+    case SavePictureKey: OfferPicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     // Keys this editor adds: live mode, the backdrop and the fit to it.
     case KeyF2: ToggleLiveMode(); break;

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@
 #include "boxes/box_table.h"
 #include "render/map_system.h"
 #include "render/picture.h"
+#include "render/picture_job.h"
 #include "tests/replay_session.h"
 #include "tests/scratch_folder.h"
 
@@ -781,6 +783,46 @@ TEST(RenderAgain, EveryModeGivesTheSameBytesWithThreads) {
     ASSERT_EQ(Render(folder, common + " -o b.png").Status, 0) << mode;
     EXPECT_EQ(folder.Get("a.png"), folder.Get("b.png")) << mode;
   }
+}
+
+// The web page's picture: DefaultPicture toned as the page tones it is boxshape-render's picture at its
+// defaults on one thread, pixel for pixel, with the same text; the editor's drawing stays as it was.
+TEST(RenderAgain, DefaultPictureIsTheRenderersOnOneThread) {
+  Folder folder;
+  const std::string fern = ReadAll(ExamplePath("fern.box"));
+  folder.Put("fern.box", fern);
+  ASSERT_EQ(Render(folder, "fern.box --size 160x90 --threads 1 -o direct.png").Status, 0);
+  ASSERT_TRUE(LoadIntoEditor(ReadMapSystem(SierpinskiFile, "sierpinski", "")));
+  const BoxTableRecord boxes = BoxTable;
+  CountedPicture picture;
+  TextChunks text;
+  ASSERT_EQ(DefaultPicture(fern, 160, 90, picture, text), "");
+  EXPECT_EQ(std::memcmp(&BoxTable, &boxes, sizeof boxes), 0);
+  std::vector<std::uint8_t> rgb;
+  CountsToRgb(picture.Counts, 160, 90, picture.Style, rgb);
+  const Picture direct = ReadPicture(folder.Path + "/direct.png");
+  ASSERT_EQ(direct.Channels, 1);
+  ASSERT_EQ(rgb.size(), direct.Pixels.size() * 3);
+  int lit = 0;
+  for (std::size_t i = 0; i < direct.Pixels.size(); ++i) {
+    ASSERT_EQ(rgb[3 * i], direct.Pixels[i]) << "pixel " << i;
+    ASSERT_TRUE(rgb[3 * i + 1] == rgb[3 * i] && rgb[3 * i + 2] == rgb[3 * i]) << "pixel " << i;
+    lit += direct.Pixels[i] > 0;
+  }
+  EXPECT_GT(lit, 1000);
+  std::FILE* png = std::fopen((folder.Path + "/direct.png").c_str(), "rb");
+  ASSERT_NE(png, nullptr);
+  TextChunks carried;
+  std::string warning;
+  EXPECT_EQ(ReadPngText(png, carried, warning), "");
+  std::fclose(png);
+  EXPECT_EQ(text, carried);
+  EXPECT_NE(text.at(0).second.find("--threads 1\n"), std::string::npos);
+
+  // A drawing that runs off, or none, is refused with a message, never thrown.
+  const std::string runsOff = " 1 \r\n 0 \r\n   1.50000   0.00000   0.00000   1.50000   0.10000   0.00000   1.00000\r\n";
+  EXPECT_NE(DefaultPicture(runsOff, 16, 9, picture, text).find("not contractive"), std::string::npos);
+  EXPECT_NE(DefaultPicture("", 16, 9, picture, text), "");
 }
 
 TEST(RenderAgain, SettingsCarryTheNewOptions) {

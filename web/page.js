@@ -344,12 +344,76 @@ var BoxshapePage = (() => {
   }
 
   // The file panel.
-  function download(path) {
+  function saveBlob(blob, name) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([Module.FS.readFile(path)], { type: 'application/octet-stream' }));
-    link.download = path.slice(path.lastIndexOf('/') + 1);
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function download(path) {
+    const bytes = Module.FS.readFile(path);
+    saveBlob(new Blob([bytes], { type: 'application/octet-stream' }), path.slice(path.lastIndexOf('/') + 1));
+  }
+
+  // The picture of the "Save picture" button: the browser encodes the pixels, and the renderer's settings go
+  // in as zTXt chunks after the header, so that boxshape-render --from-png draws the picture again.
+  const CrcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const byte of bytes) c = CrcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+
+  // A PNG chunk: the data's length, the type, the data, and the CRC-32 of type and data.
+  function pngChunk(type, data) {
+    const bytes = new Uint8Array(12 + data.length);
+    const view = new DataView(bytes.buffer);
+    view.setUint32(0, data.length);
+    bytes.set(Array.from(type, (c) => c.charCodeAt(0)), 4);
+    bytes.set(data, 8);
+    view.setUint32(8 + data.length, crc32(bytes.subarray(4, 8 + data.length)));
+    return bytes;
+  }
+
+  // zTXt: the keyword, a 0, compression method 0, and the text in the zlib format, which 'deflate' is.
+  async function compressedText(keyword, text) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate'));
+    const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const data = new Uint8Array(keyword.length + 2 + packed.length);
+    data.set(Array.from(keyword, (c) => c.charCodeAt(0)));
+    data.set(packed, keyword.length + 2);
+    return pngChunk('zTXt', data);
+  }
+
+  // 0 once the download is offered, 1 when the browser cannot encode the picture.
+  async function offerPicture(rgb, width, height, name, texts) {
+    try {
+      const pixels = new ImageData(width, height);
+      for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+        pixels.data[to] = rgb[from];
+        pixels.data[to + 1] = rgb[from + 1];
+        pixels.data[to + 2] = rgb[from + 2];
+        pixels.data[to + 3] = 255;
+      }
+      const picture = new OffscreenCanvas(width, height);
+      picture.getContext('2d').putImageData(pixels, 0, 0);
+      const png = new Uint8Array(await (await picture.convertToBlob({ type: 'image/png' })).arrayBuffer());
+      // The signature, then IHDR: 13 bytes of data.
+      const HeaderEnd = 8 + 12 + 13;
+      if (String.fromCharCode(...png.subarray(12, 16)) !== 'IHDR') return 1;
+      const chunks = await Promise.all(texts.map(([keyword, text]) => compressedText(keyword, text)));
+      saveBlob(new Blob([png.subarray(0, HeaderEnd), ...chunks, png.subarray(HeaderEnd)], { type: 'image/png' }), name);
+      return 0;
+    } catch {
+      return 1;
+    }
   }
 
   function fileRow(shownName, path) {
@@ -437,6 +501,13 @@ var BoxshapePage = (() => {
       if (input.files.length) openFile(input.files[0]);
       input.value = '';
     });
+    const pictureButton = document.getElementById('picture-button');
+    pictureButton.addEventListener('click', () => {
+      pictureButton.blur();
+      if (!running) return;
+      Module._WebSavePicture();
+      wakeEditor();
+    });
     document.getElementById('restart').addEventListener('click', () => location.reload());
     const script = document.createElement('script');
     script.src = 'boxshape.js';
@@ -467,6 +538,7 @@ var BoxshapePage = (() => {
     },
     openStorage,
     keepFiles,
+    offerPicture,
     setBackdrop,
     layerGeometry(world, view) {
       const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveSite, launchChromium, openEditor, press, settle, canvasBits, openFromComputer } from './page_driver.js';
@@ -408,6 +409,91 @@ test('in live mode a set whose orbit runs off leaves the page answering its keys
   await press(page, ['ArrowRight', 'ArrowUp']);
   assert.ok((await canvasBits(page)).equals(
     replay('gruns-off.txt<Enter><F2><Right><Up>', { 'runs-off.txt': RunsOff }).bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A PNG's chunks in order, each its type and data.
+function pngChunks(bytes) {
+  const chunks = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    chunks.push({ type: bytes.toString('latin1', at + 4, at + 8), data: bytes.subarray(at + 8, at + 8 + length) });
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The first channel of every pixel of an 8-bit, non-interlaced PNG of grey, grey and alpha, RGB or RGBA.
+function pngFirstChannel(bytes) {
+  const chunks = pngChunks(bytes);
+  const header = chunks[0].data;
+  const [width, height, depth, colourType, interlace] = [header.readUInt32BE(0), header.readUInt32BE(4), header[8],
+    header[9], header[12]];
+  assert.ok(depth === 8 && interlace === 0, `depth ${depth}, interlace ${interlace}`);
+  const channels = { 0: 1, 4: 2, 2: 3, 6: 4 }[colourType];
+  const filtered = inflateSync(Buffer.concat(chunks.filter((chunk) => chunk.type === 'IDAT').map((chunk) => chunk.data)));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  const paeth = (a, b, c) => {
+    const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  for (let y = 0; y < height; y += 1) {
+    const filter = filtered[y * (stride + 1)];
+    for (let x = 0; x < stride; x += 1) {
+      const raw = filtered[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const predicted = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+      rows[y * stride + x] = (raw + predicted) & 0xFF;
+    }
+  }
+  const first = Buffer.alloc(width * height);
+  for (let pixel = 0; pixel < width * height; pixel += 1) first[pixel] = rows[pixel * channels];
+  return { width, height, first };
+}
+
+// A zTXt chunk's keyword and text.
+function compressedText(data) {
+  const end = data.indexOf(0);
+  assert.equal(data[end + 1], 0, 'compression method 0');
+  return [data.toString('latin1', 0, end), inflateSync(data.subarray(end + 2)).toString('latin1')];
+}
+
+test('Save picture downloads the renderer\'s picture of the drawing, which boxshape-render draws again', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, ['g', ...'examples/fern.box', 'Enter']);
+  const downloads = temporaryFolder();
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+  await page.click('#picture-button');
+  const downloaded = join(downloads, 'boxshape.png');
+  // The page draws 207 million points on one thread: give it ample time on a slow machine.
+  for (let tries = 0; tries < 3000 && !existsSync(downloaded); tries += 1) await pause(100);
+  const png = readFileSync(downloaded);
+
+  const chunks = pngChunks(png);
+  assert.deepEqual(chunks.slice(0, 3).map((chunk) => chunk.type), ['IHDR', 'zTXt', 'zTXt']);
+  const picture = pngFirstChannel(png);
+  assert.deepEqual([picture.width, picture.height], [1920, 1080]);
+  const text = Object.fromEntries(chunks.filter((chunk) => chunk.type === 'zTXt').map((chunk) => compressedText(chunk.data)));
+  assert.equal(text['boxshape-render settings'], '--size 1920x1080\n--mode density\n--gamma 2.2\n--brightness 1\n'
+    + '--vibrancy 1\n--supersample 1\n--palette spectrum\n--seed 1\n--threads 1\n--density 100\n');
+  const fern = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../examples/fern.box'));
+  const saved = replay('gfern.box<Enter>pfern.out<Enter>', { 'fern.box': fern });
+  assert.equal(text['boxshape-render input'], readFileSync(join(saved.folder, 'fern.out'), 'latin1'));
+
+  // boxshape-render reads the settings back and draws the same picture, pixel for pixel.
+  const again = join(temporaryFolder(), 'again.png');
+  const render = spawnSync(join(dirname(replayProgram), 'boxshape-render'), ['--from-png', downloaded, '-o', again]);
+  assert.equal(render.status, 0, `boxshape-render: ${render.stderr}`);
+  const rendered = pngFirstChannel(readFileSync(again));
+  assert.deepEqual([rendered.width, rendered.height], [1920, 1080]);
+  assert.ok(rendered.first.equals(picture.first), 'the same pixels');
+  assert.ok(picture.first.some((value) => value > 200), 'the fern is drawn');
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -15,7 +15,6 @@
 
 #include <pcg_random.hpp>
 
-#include "render/blend.h"
 #include "render/chaos.h"
 #include "render/map_system.h"
 #if __has_include("render/chaos_kernel.h")

@@ -1,6 +1,5 @@
 // The picture's chaos game: the job prepared for the kernels, their threads, and the counts merged.
 #include "render/chaos.h"
-#include "render/chaos_parts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,8 @@ std::atomic<bool> StopRequested{false};
 
 namespace {
 
+// Steps taken from (0, 0) before the first plotted point, so that the orbit has reached the attractor.
+constexpr int WarmupSteps = 100;
 constexpr long long BoundsPoints = 1 << 18;
 // Rounds of every lane between checks for Ctrl-C, progress reports and the adding of wraps.
 constexpr long long BlockRounds = 1 << 16;
@@ -60,7 +61,7 @@ void FillAliasTable(const std::vector<double>& probabilities, std::size_t column
 // The job's maps as the kernels read them, each array padded to the columns and to at least a register.
 struct PreparedTable {
   std::vector<float> A, B, C, D, E, F;
-  std::vector<std::uint32_t> Threshold, Alias;
+  std::vector<std::uint32_t> Threshold, Alias, Position;
   int ColumnBits;
 };
 
@@ -72,7 +73,8 @@ PreparedTable PrepareKernelTable(const ChaosJob& job) {
   const std::size_t columns = std::size_t{1} << bits, entries = std::max<std::size_t>(columns, HeldEntries);
   PreparedTable t{std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
                   std::vector<float>(entries), std::vector<float>(entries), std::vector<float>(entries),
-                  std::vector<std::uint32_t>(entries), std::vector<std::uint32_t>(entries), bits};
+                  std::vector<std::uint32_t>(entries), std::vector<std::uint32_t>(entries),
+                  std::vector<std::uint32_t>(entries, CoordinateOne / 2), bits};
   const Window& w = job.View;
   const double sx = job.Width / (w.X2 - w.X1);
   const double sy = job.Height / (w.Y2 - w.Y1);
@@ -87,6 +89,11 @@ PreparedTable PrepareKernelTable(const ChaosJob& job) {
     t.D[i] = static_cast<float>(d), t.E[i] = static_cast<float>(e), t.F[i] = static_cast<float>(f);
   }
   FillAliasTable(job.Probabilities, columns, t.Threshold, t.Alias);
+  // Map k of n sits at coordinate k / (n - 1) of the palette.
+  const std::size_t n = job.Maps.size();
+  for (std::size_t k = 0; n > 1 && k < n; ++k) {
+    t.Position[k] = static_cast<std::uint32_t>((CoordinateOne * k + (n - 1) / 2) / (n - 1));
+  }
   return t;
 }
 
@@ -102,7 +109,7 @@ inline std::uint32_t PickMap(const std::uint32_t* threshold, const std::uint32_t
 
 KernelTable ViewOf(const PreparedTable& t, const ChaosJob& job) {
   return {t.A.data(), t.B.data(), t.C.data(), t.D.data(), t.E.data(), t.F.data(), t.Threshold.data(), t.Alias.data(),
-          t.ColumnBits, static_cast<float>(job.Width), static_cast<float>(job.Height), static_cast<std::uint32_t>(job.Width),
+          t.Position.data(), t.ColumnBits, static_cast<float>(job.Width), static_cast<float>(job.Height), static_cast<std::uint32_t>(job.Width),
           static_cast<std::uint32_t>(job.Width) * static_cast<std::uint32_t>(job.Height)};
 }
 
@@ -148,7 +155,7 @@ void AddWraps(Histogram& histogram, std::uint32_t* totals, std::uint32_t most) {
   histogram.WrapCount = 0;
 }
 
-void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, int index, Worker& worker,
+void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, ChaosKernel play, int index, Worker& worker,
                std::uint32_t* totals) {
   const Window& w = job.View;
   OrbitState orbits;
@@ -157,9 +164,10 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, 
     // Every orbit starts at the world's (0, 0), in pixels.
     orbits.X[lane] = static_cast<float>(-w.X1 * job.Width / (w.X2 - w.X1));
     orbits.Y[lane] = static_cast<float>(w.Y2 * job.Height / (w.Y2 - w.Y1));
+    orbits.Coordinate[lane] = CoordinateOne / 2;
     for (int r = 0; r < PendingRounds; ++r) orbits.Pending[r][lane] = table.Spare, orbits.PendingTag[r][lane] = 0;
   }
-  const std::uint32_t most = job.ByMap ? VisitBits : std::numeric_limits<std::uint32_t>::max();
+  const std::uint32_t most = kind == MapCells ? VisitBits : std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> wraps(BlockRounds * OrbitLanes + 1);
   Histogram histogram{worker.Cells->Cells, wraps.data(), 0};
   // Warm-up points fall outside an empty picture: nothing of them reaches it.
@@ -179,16 +187,25 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, ChaosKernel play, 
     left -= block;
     worker.Done.store(worker.Points - left * OrbitLanes, std::memory_order_relaxed);
   }
-  FinishOrbits(table, orbits, histogram, job.ByMap, static_cast<int>(worker.Points % OrbitLanes));
+  FinishOrbits(table, orbits, histogram, kind, static_cast<int>(worker.Points % OrbitLanes));
   AddWraps(histogram, totals, most);
   worker.Done.store(worker.Points, std::memory_order_relaxed);
 }
 
 // Adds one thread's cells over [begin, end) to the totals, which hold the wraps: the visits left over and,
 // in maps mode, its last map where it reached the pixel. Taken from the last thread to the first, so that
-// a pixel keeps the map of the first thread that reached it.
-void MergeCells(std::uint32_t* totals, const void* cells, bool byMap, std::size_t begin, std::size_t end) {
-  if (byMap) {
+// a pixel keeps the map of the first thread that reached it. In blend mode the colour sums go to `sums`,
+// and a pixel beyond VisitBits visits keeps its average coordinate.
+void MergeCells(std::uint32_t* totals, std::uint32_t* sums, const void* cells, CellKind kind, std::size_t begin, std::size_t end) {
+  if (kind == ColourCells) {
+    const auto* from = static_cast<const std::uint64_t*>(cells);
+    for (std::size_t i = begin; i < end; ++i) {
+      std::uint64_t visits = std::uint64_t{totals[i]} + static_cast<std::uint32_t>(from[i]);
+      std::uint64_t sum = std::uint64_t{sums[i]} + (from[i] >> 32);
+      if (visits > VisitBits) sum = sum * VisitBits / visits, visits = VisitBits;
+      totals[i] = static_cast<std::uint32_t>(visits), sums[i] = static_cast<std::uint32_t>(sum);
+    }
+  } else if (kind == MapCells) {
     const auto* from = static_cast<const std::uint16_t*>(cells);
     for (std::size_t i = begin; i < end; ++i) {
       std::uint32_t cell = from[i], visits = (totals[i] & VisitBits) + (cell & 0xFFu);
@@ -259,18 +276,25 @@ Window FitWindow(const Bounds& bounds, int width, int height) {
   return {cx - spanX / 2, cy - spanY / 2, cx + spanX / 2, cy + spanY / 2};
 }
 
-std::vector<Entry> PrepareTable(const ChaosJob& job) {
-  const std::size_t n = job.Maps.size();
-  const PreparedTable kernel = PrepareKernelTable(job);
-  std::vector<std::uint32_t> threshold(n), alias(n);
-  FillAliasTable(job.Probabilities, n, threshold, alias);
-  std::vector<Entry> table(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    table[i] = {kernel.A[i], kernel.B[i], kernel.C[i], kernel.D[i], kernel.E[i], kernel.F[i], threshold[i], alias[i]};
-  }
-  return table;
+double ChaosBufferBytes(const ChaosJob& job) {
+  return 4.0 * job.Width * job.Height * job.Threads;
 }
 
+double BlendBufferBytes(const ChaosJob& job) {
+  return 8.0 * job.Width * job.Height * (job.Threads + 1);
+}
+
+bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
+  return RunChaosGameWith(job, ChosenChaosKernels(), counts);
+}
+
+bool RunBlendGame(const ChaosJob& job, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& sums) {
+  return RunBlendGameWith(job, ChosenChaosKernels(), counts, sums);
+}
+
+namespace {
+
+// The progress bar on standard error until the workers' points done reach the total or a stop is asked.
 void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long long total) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
@@ -284,25 +308,21 @@ void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long
   std::fputc('\n', stderr);
 }
 
-double ChaosBufferBytes(const ChaosJob& job) {
-  return 4.0 * job.Width * job.Height * job.Threads;
-}
-
-bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts) {
-  return RunChaosGameWith(job, ChosenChaosKernels(), counts);
-}
-
-bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts) {
+// The threads play the job into cells of the kind, then merge them into the counts (and, in blend mode,
+// the colour sums).
+bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::vector<std::uint32_t>& counts,
+          std::vector<std::uint32_t>& sums) {
   const std::size_t pixels = static_cast<std::size_t>(job.Width) * job.Height;
   // The kernels address cells with 32 bits, the spare one included.
   if (pixels >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   const PreparedTable prepared = PrepareKernelTable(job);
   const KernelTable table = ViewOf(prepared, job);
-  const std::size_t cellBytes = job.ByMap ? 2 : 1;
+  const std::size_t cellBytes = CellBytes[kind];
   const bool gathered = (std::size_t{1} << prepared.ColumnBits) > static_cast<std::size_t>(kernels.MostColumns);
-  const ChaosKernel play = kernels.Play[job.ByMap][gathered][(pixels + 1) * cellBytes > FetchAheadBytes];
+  const ChaosKernel play = kernels.Play[kind][gathered][(pixels + 1) * cellBytes > FetchAheadBytes];
   // The shared totals, the spare cell after the picture included.
   std::vector<std::uint32_t> totals(pixels + 1, 0);
+  sums.assign(kind == ColourCells ? pixels : 0, 0);
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < job.Threads; ++t) {
     workers.push_back(std::make_unique<Worker>());
@@ -313,8 +333,8 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   // A one-thread job without a progress bar plays and merges on the caller's thread: the web page has no threads.
   const bool here = job.Threads == 1 && !job.ShowProgress;
   for (int t = 0; t < job.Threads; ++t) {
-    if (here) RunWorker(job, table, play, t, *workers[t], totals.data());
-    else threads.emplace_back(RunWorker, std::cref(job), std::cref(table), play, t, std::ref(*workers[t]), totals.data());
+    if (here) RunWorker(job, table, kind, play, t, *workers[t], totals.data());
+    else threads.emplace_back(RunWorker, std::cref(job), std::cref(table), kind, play, t, std::ref(*workers[t]), totals.data());
   }
 
   if (job.ShowProgress) {
@@ -333,7 +353,7 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   for (int t = 0; t < job.Threads; ++t) {
     auto merge = [&, t] {
       std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
-      for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), workers[w]->Cells->Cells, job.ByMap, begin, end);
+      for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), sums.data(), workers[w]->Cells->Cells, kind, begin, end);
     };
     if (here) merge();
     else threads.emplace_back(merge);
@@ -341,4 +361,16 @@ bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vec
   for (std::thread& thread : threads) thread.join();
   counts = std::move(totals);
   return true;
+}
+
+}  // namespace
+
+bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts) {
+  std::vector<std::uint32_t> noSums;
+  return Play(job, kernels, job.ByMap ? MapCells : VisitCells, counts, noSums);
+}
+
+bool RunBlendGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts,
+                      std::vector<std::uint32_t>& sums) {
+  return Play(job, kernels, ColourCells, counts, sums);
 }

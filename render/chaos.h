@@ -48,3 +48,11 @@ double ChaosBufferBytes(const ChaosJob& job);
 // Plays the job into counts (Width x Height, row 0 on top). The same job gives the same counts on every
 // run. False when StopRequested ended it early. Throws std::bad_alloc when the buffers do not fit.
 bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts);
+
+// Bytes the job's count and colour buffers take in blend mode.
+double BlendBufferBytes(const ChaosJob& job);
+// Blend mode: plays the job as RunChaosGame does (the same orbits), into plain visit counts, at most
+// VisitBits each, and beside each count the sum of the colour coordinates (0 to 255) that landed there.
+// Map k of n sits at coordinate k / (n - 1), and an orbit's coordinate moves halfway to its map's at every
+// step. ByMap is not looked at.
+bool RunBlendGame(const ChaosJob& job, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& sums);

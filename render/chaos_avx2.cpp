@@ -30,17 +30,18 @@ inline __m256i Narrow(__m256i low, __m256i high) {
 struct Half {
   __m256i StateLow, StateHigh, IncrementLow, IncrementHigh;
   __m256 X, Y;
+  __m256i Coordinate;
 };
 
 struct Constants {
-  __m256i MultiplierLow, MultiplierHigh, Threshold, Alias, Stride, Spare, Sign, One, LastTag;
+  __m256i MultiplierLow, MultiplierHigh, Threshold, Alias, Position, Stride, Spare, Sign, One, LastTag;
   __m256 A, B, C, D, E, F, Zero, Width, Height;
   __m128i ColumnShift, LowShift;
 };
 
 // One round of eight lanes: the portable kernel's arithmetic, operation for operation (no fused
 // multiply-add), so that the counts come out the same.
-template <bool ByMap, bool Gather>
+template <CellKind Kind, bool Gather>
 __attribute__((always_inline)) inline void Step(const KernelTable& t, const Constants& q, Half& half, std::uint32_t* cells, std::uint32_t* tags) {
   __m256i oldLow = half.StateLow, oldHigh = half.StateHigh;
   half.StateLow = _mm256_add_epi64(MultiplyLow(oldLow, q.MultiplierLow, q.MultiplierHigh), half.IncrementLow);
@@ -66,13 +67,18 @@ __attribute__((always_inline)) inline void Step(const KernelTable& t, const Cons
                                 _mm256_and_ps(_mm256_cmp_ps(nx, q.Width, _CMP_LT_OQ), _mm256_cmp_ps(ny, q.Height, _CMP_LT_OQ)));
   __m256i cell = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(ny), q.Stride), _mm256_cvttps_epi32(nx));
   _mm256_store_si256(reinterpret_cast<__m256i*>(cells), _mm256_blendv_epi8(q.Spare, cell, _mm256_castps_si256(inside)));
-  if (ByMap) _mm256_store_si256(reinterpret_cast<__m256i*>(tags), _mm256_min_epu32(_mm256_add_epi32(k, q.One), q.LastTag));
+  if (Kind == MapCells) _mm256_store_si256(reinterpret_cast<__m256i*>(tags), _mm256_min_epu32(_mm256_add_epi32(k, q.One), q.LastTag));
+  if (Kind == ColourCells) {
+    half.Coordinate = _mm256_srli_epi32(_mm256_add_epi32(half.Coordinate, Lookup<Gather>(k, q.Position, t.Position)), 1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tags), half.Coordinate);
+  }
 }
 
 Half LoadHalf(const OrbitState& o, int first) {
   auto at = [](const std::uint64_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   return {at(o.State + first), at(o.State + first + 4), at(o.Increment + first), at(o.Increment + first + 4),
-          _mm256_loadu_ps(o.X + first), _mm256_loadu_ps(o.Y + first)};
+          _mm256_loadu_ps(o.X + first), _mm256_loadu_ps(o.Y + first),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o.Coordinate + first))};
 }
 
 void StoreHalf(const Half& half, OrbitState& o, int first) {
@@ -80,14 +86,15 @@ void StoreHalf(const Half& half, OrbitState& o, int first) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.State + first + 4), half.StateHigh);
   _mm256_storeu_ps(o.X + first, half.X);
   _mm256_storeu_ps(o.Y + first, half.Y);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.Coordinate + first), half.Coordinate);
 }
 
-template <bool ByMap, bool Gather, bool Fetch>
+template <CellKind Kind, bool Gather, bool Fetch>
 void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long rounds) {
   auto words = [](const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   const Constants q{_mm256_set1_epi64x(static_cast<long long>(PcgMultiplier & 0xFFFFFFFFu)),
                     _mm256_set1_epi64x(static_cast<long long>(PcgMultiplier >> 32)),
-                    words(t.Threshold), words(t.Alias),
+                    words(t.Threshold), words(t.Alias), words(t.Position),
                     _mm256_set1_epi32(static_cast<int>(t.Stride)), _mm256_set1_epi32(static_cast<int>(t.Spare)),
                     _mm256_set1_epi32(static_cast<int>(0x80000000u)), _mm256_set1_epi32(1), _mm256_set1_epi32(LastTag),
                     _mm256_loadu_ps(t.A), _mm256_loadu_ps(t.B), _mm256_loadu_ps(t.C),
@@ -99,9 +106,9 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
   StartTally(tally, h, o);
   for (long long round = 0; round < rounds; ++round) {
     const int slot = Slot(round);
-    Step<ByMap, Gather>(t, q, first, tally.Cell[slot], tally.Tag[slot]);
-    Step<ByMap, Gather>(t, q, second, tally.Cell[slot] + 8, tally.Tag[slot] + 8);
-    FetchAndCount<ByMap, Fetch>(tally, slot);
+    Step<Kind, Gather>(t, q, first, tally.Cell[slot], tally.Tag[slot]);
+    Step<Kind, Gather>(t, q, second, tally.Cell[slot] + 8, tally.Tag[slot] + 8);
+    FetchAndCount<Kind, Fetch>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   StoreHalf(first, o, 0);
@@ -111,5 +118,6 @@ void PlayAvx2(const KernelTable& t, OrbitState& o, Histogram& h, long long round
 }  // namespace
 
 const ChaosKernels Avx2Kernels{"avx2", 8,
-                                 {{{PlayAvx2<false, false, false>, PlayAvx2<false, false, true>}, {PlayAvx2<false, true, false>, PlayAvx2<false, true, true>}},
-                                  {{PlayAvx2<true, false, false>, PlayAvx2<true, false, true>}, {PlayAvx2<true, true, false>, PlayAvx2<true, true, true>}}}};
+                               {{{PlayAvx2<VisitCells, false, false>, PlayAvx2<VisitCells, false, true>}, {PlayAvx2<VisitCells, true, false>, PlayAvx2<VisitCells, true, true>}},
+                                {{PlayAvx2<MapCells, false, false>, PlayAvx2<MapCells, false, true>}, {PlayAvx2<MapCells, true, false>, PlayAvx2<MapCells, true, true>}},
+                                {{PlayAvx2<ColourCells, false, false>, PlayAvx2<ColourCells, false, true>}, {PlayAvx2<ColourCells, true, false>, PlayAvx2<ColourCells, true, true>}}}};

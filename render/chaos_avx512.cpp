@@ -33,14 +33,15 @@ inline __m512i Join(__m256i low, __m256i high) { return _mm512_inserti64x4(_mm51
 
 // The portable kernel's arithmetic, operation for operation (no fused multiply-add), so that the counts
 // come out the same.
-template <bool ByMap, bool Gather, bool Fetch>
+template <CellKind Kind, bool Gather, bool Fetch>
 void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rounds) {
   const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(PcgMultiplier));
   __m512i stateLow = _mm512_loadu_si512(o.State), stateHigh = _mm512_loadu_si512(o.State + 8);
   const __m512i incrementLow = _mm512_loadu_si512(o.Increment), incrementHigh = _mm512_loadu_si512(o.Increment + 8);
   __m512 x = _mm512_loadu_ps(o.X), y = _mm512_loadu_ps(o.Y);
   const Held a = Hold(t.A), b = Hold(t.B), c = Hold(t.C), d = Hold(t.D), e = Hold(t.E), f = Hold(t.F);
-  const HeldWords threshold = Hold(t.Threshold), alias = Hold(t.Alias);
+  const HeldWords threshold = Hold(t.Threshold), alias = Hold(t.Alias), position = Hold(t.Position);
+  __m512i coordinate = _mm512_loadu_si512(o.Coordinate);
   const __m128i columnShift = _mm_cvtsi32_si128(32 - t.ColumnBits), lowShift = _mm_cvtsi32_si128(t.ColumnBits);
   const __m512 zero = _mm512_setzero_ps(), width = _mm512_set1_ps(t.Width), height = _mm512_set1_ps(t.Height);
   const __m512i one = _mm512_set1_epi32(1), lastTag = _mm512_set1_epi32(LastTag);
@@ -69,18 +70,24 @@ void PlayAvx512(const KernelTable& t, OrbitState& o, Histogram& h, long long rou
     inside = _mm512_mask_cmp_ps_mask(inside, ny, height, _CMP_LT_OQ);
     __m512i cell = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(ny), stride), _mm512_cvttps_epi32(nx));
     _mm512_store_si512(tally.Cell[slot], _mm512_mask_blend_epi32(inside, spare, cell));
-    if (ByMap) _mm512_store_si512(tally.Tag[slot], _mm512_min_epu32(_mm512_add_epi32(k, one), lastTag));
-    FetchAndCount<ByMap, Fetch>(tally, slot);
+    if (Kind == MapCells) _mm512_store_si512(tally.Tag[slot], _mm512_min_epu32(_mm512_add_epi32(k, one), lastTag));
+    if (Kind == ColourCells) {
+      coordinate = _mm512_srli_epi32(_mm512_add_epi32(coordinate, Lookup<Gather>(k, position, t.Position)), 1);
+      _mm512_store_si512(tally.Tag[slot], coordinate);
+    }
+    FetchAndCount<Kind, Fetch>(tally, slot);
   }
   EndTally(tally, h, o, rounds);
   _mm512_storeu_si512(o.State, stateLow);
   _mm512_storeu_si512(o.State + 8, stateHigh);
   _mm512_storeu_ps(o.X, x);
   _mm512_storeu_ps(o.Y, y);
+  if (Kind == ColourCells) _mm512_storeu_si512(o.Coordinate, coordinate);
 }
 
 }  // namespace
 
 const ChaosKernels Avx512Kernels{"avx512", 32,
-                                 {{{PlayAvx512<false, false, false>, PlayAvx512<false, false, true>}, {PlayAvx512<false, true, false>, PlayAvx512<false, true, true>}},
-                                  {{PlayAvx512<true, false, false>, PlayAvx512<true, false, true>}, {PlayAvx512<true, true, false>, PlayAvx512<true, true, true>}}}};
+                                 {{{PlayAvx512<VisitCells, false, false>, PlayAvx512<VisitCells, false, true>}, {PlayAvx512<VisitCells, true, false>, PlayAvx512<VisitCells, true, true>}},
+                                  {{PlayAvx512<MapCells, false, false>, PlayAvx512<MapCells, false, true>}, {PlayAvx512<MapCells, true, false>, PlayAvx512<MapCells, true, true>}},
+                                  {{PlayAvx512<ColourCells, false, false>, PlayAvx512<ColourCells, false, true>}, {PlayAvx512<ColourCells, true, false>, PlayAvx512<ColourCells, true, true>}}}};

@@ -20,6 +20,7 @@ struct KernelTable {
   const float *A, *B, *C, *D, *E, *F;  // map k in pixel coordinates: x' = A x + B y + E, y' = C x + D y + F
   const std::uint32_t* Threshold;      // the column keeps its own map when the draw's low bits are below this
   const std::uint32_t* Alias;
+  const std::uint32_t* Position;       // map k's colour coordinate, 0 to CoordinateOne (blend mode)
   int ColumnBits;                      // every array holds at least max(HeldEntries, 2^ColumnBits) entries
   float Width, Height;                 // a point counts when 0 <= x < Width and 0 <= y < Height
   std::uint32_t Stride;                // cells a row
@@ -30,14 +31,24 @@ struct KernelTable {
 struct OrbitState {
   std::uint64_t State[OrbitLanes], Increment[OrbitLanes];  // each lane's pcg32
   float X[OrbitLanes], Y[OrbitLanes];                      // each lane's point, in pixel coordinates
-  // The cells each lane counts next, oldest first, and the tags of those points' maps: a count is added
-  // some rounds late, so that the kernels can fetch the cell's line while the next rounds are computed.
+  std::uint32_t Coordinate[OrbitLanes];                    // each lane's colour coordinate (blend mode)
+  // The cells each lane counts next, oldest first, and the tags of those points' maps (in blend mode their
+  // colour coordinates): a count is added some rounds late, so that the kernels can fetch the cell's line
+  // while the next rounds are computed.
   std::uint32_t Pending[PendingRounds][OrbitLanes], PendingTag[PendingRounds][OrbitLanes];
 };
 
-// One thread's counts while it plays. A cell holds the visits modulo 256 (density: one byte) or, in maps
-// mode, also the tag of the last map that landed there (two bytes: the tag in the high byte, 0 before the
-// first visit). A cell whose count wraps to 0 is written to Wraps, so that the caller can add 256 for it.
+// What a thread's cell holds. VisitCells: the visits modulo 256 (density: one byte). MapCells: also the
+// tag of the last map that landed there (two bytes: the tag in the high byte, 0 before the first visit).
+// A cell of these whose count wraps to 0 is written to Wraps, so that the caller can add 256 for it.
+// ColourCells (blend mode): eight bytes, the visits in the low word, up to VisitBits, and the sum of the
+// top 8 bits of the landed points' colour coordinates in the high word; they never wrap.
+enum CellKind { VisitCells, MapCells, ColourCells };
+constexpr std::size_t CellBytes[] = {1, 2, 8};
+// A colour coordinate is held in 16 bits.
+constexpr std::uint32_t CoordinateOne = 0xFFFF;
+
+// One thread's counts while it plays.
 struct Histogram {
   void* Cells;
   std::uint32_t* Wraps;  // room for one more entry than the counts of the call (emptied between calls)
@@ -51,9 +62,9 @@ using ChaosKernel = void (*)(const KernelTable& table, OrbitState& orbits, Histo
 struct ChaosKernels {
   const char* Name;
   int MostColumns;  // tables of more columns than this take the kernels that gather
-  // [maps mode][columns gathered][cells fetched ahead]: fetching pays only when the cells are far
+  // [CellKind][columns gathered][cells fetched ahead]: fetching pays only when the cells are far
   // beyond the caches, and costs a tenth when they are not.
-  ChaosKernel Play[2][2][2];
+  ChaosKernel Play[3][2][2];
 };
 // Cells of one thread beyond which the kernels fetch each cell's line ahead of its count.
 constexpr std::size_t FetchAheadBytes = std::size_t{16} << 20;
@@ -70,11 +81,13 @@ std::vector<ChaosKernels> AvailableChaosKernels();
 // The fastest of them, chosen once at the first call.
 const ChaosKernels& ChosenChaosKernels();
 
-// RunChaosGame with the given kernels.
+// RunChaosGame and RunBlendGame with the given kernels.
 bool RunChaosGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts);
+bool RunBlendGameWith(const ChaosJob& job, const ChaosKernels& kernels, std::vector<std::uint32_t>& counts,
+                      std::vector<std::uint32_t>& sums);
 
 // After the last full round: steps the first `lanes` lanes once more and counts every pending cell.
-void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, bool byMap, int lanes);
+void FinishOrbits(const KernelTable& table, OrbitState& orbits, Histogram& histogram, CellKind kind, int lanes);
 
 // The tag a cell keeps for map k: the map plus one, so that 0 means no visit; maps past the 254th share
 // the last tag.
@@ -124,11 +137,18 @@ static inline void EndTally(const Tally& tally, Histogram& h, OrbitState& o, lon
   }
 }
 
-// Adds one visit to a cell, noting the cell when its count wraps; in maps mode `tag` is the map plus one.
-template <bool ByMap>
+// Adds one visit to a cell, noting the cell when its count wraps; in maps mode `tag` is the map plus one,
+// in blend mode the point's colour coordinate.
+template <CellKind Kind>
 static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wrapCount, std::uint32_t cell, std::uint32_t tag) {
+  if (Kind == ColourCells) {
+    std::uint64_t& cells = static_cast<std::uint64_t*>(base)[cell];
+    const std::uint64_t visit = (std::uint64_t{tag >> 8} << 32) | 1;
+    cells += static_cast<std::uint32_t>(cells) < VisitBits ? visit : 0;
+    return;
+  }
   wraps[wrapCount] = cell;
-  if (ByMap) {
+  if (Kind == MapCells) {
     auto* cells = static_cast<std::uint16_t*>(base);
     std::uint32_t low = (cells[cell] + 1u) & 0xFFu;
     cells[cell] = static_cast<std::uint16_t>((tag << 8) | low);
@@ -141,17 +161,17 @@ static inline void CountVisit(void* base, std::uint32_t* wraps, std::size_t& wra
 }
 
 // Once a round's new cells are in `slot`: fetches their lines, and counts the oldest pending ones meanwhile.
-template <bool ByMap, bool Fetch>
+template <CellKind Kind, bool Fetch>
 static inline void FetchAndCount(Tally& tally, int slot) {
   const std::uint32_t* fresh = tally.Cell[slot];
 #pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes && Fetch; ++lane) {
-    __builtin_prefetch(static_cast<const char*>(tally.Cells) + (ByMap ? 2 : 1) * std::size_t{fresh[lane]}, 1);
+    __builtin_prefetch(static_cast<const char*>(tally.Cells) + CellBytes[Kind] * std::size_t{fresh[lane]}, 1);
   }
   const std::uint32_t* pending = tally.Cell[(slot + 1) & PendingRounds];
   const std::uint32_t* tags = tally.Tag[(slot + 1) & PendingRounds];
 #pragma GCC unroll 16
   for (int lane = 0; lane < OrbitLanes; ++lane) {
-    CountVisit<ByMap>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], ByMap ? tags[lane] : 0);
+    CountVisit<Kind>(tally.Cells, tally.Wraps, tally.WrapCount, pending[lane], Kind == VisitCells ? 0 : tags[lane]);
   }
 }

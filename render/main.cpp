@@ -26,7 +26,6 @@
 #include "files/param_file.h"
 #include "files/save_file.h"
 #include "ifs/param_table.h"
-#include "render/blend.h"
 #include "render/chaos.h"
 #include "render/construction.h"
 #include "render/info.h"

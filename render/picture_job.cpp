@@ -8,7 +8,6 @@
 
 #include "boxes/box_table.h"
 #include "ifs/param_table.h"
-#include "render/blend.h"
 #include "shell/editor_state.h"
 
 const char* const SettingsKey = "boxshape-render settings";

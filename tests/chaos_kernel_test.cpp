@@ -1,5 +1,6 @@
 // The chaos game's counts: every kernel the processor runs against the portable one, exact totals through
-// the byte counters' wraps, the map choice's frequencies, and the same counts on every run with threads.
+// the byte counters' wraps, the map choice's frequencies, blend mode's colour sums, and the same counts on
+// every run with threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +46,15 @@ std::vector<std::uint32_t> Counts(const ChaosJob& job, const ChaosKernels& kerne
   return counts;
 }
 
+// Blend mode's counts with the colour sums after them.
+std::vector<std::uint32_t> Blended(const ChaosJob& job, const ChaosKernels& kernels) {
+  std::vector<std::uint32_t> counts, sums;
+  EXPECT_TRUE(RunBlendGameWith(job, kernels, counts, sums));
+  EXPECT_EQ(counts.size(), sums.size());
+  counts.insert(counts.end(), sums.begin(), sums.end());
+  return counts;
+}
+
 std::uint64_t Visits(const std::vector<std::uint32_t>& counts, bool byMap) {
   std::uint64_t sum = 0;
   for (std::uint32_t count : counts) sum += byMap ? count & VisitBits : count;
@@ -62,13 +72,14 @@ TEST(ChaosKernels, LanesDrawPcg32Streams) {
   }
 }
 
-// The kernels do the same arithmetic in the same order, so their counts agree to the last visit: in both
-// modes, with threads, a point count that leaves a partial round, points outside a window that cuts the
+// The kernels do the same arithmetic in the same order, so their counts agree to the last visit: in every
+// mode (blend's colour sums too), with threads, a point count that leaves a partial round, points outside a window that cuts the
 // attractor, tables that fill the registers or need gathering, and pictures whose cells are fetched ahead.
 TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
   struct Case {
     std::string Name;
     ChaosJob Job;
+    bool Blend = false;
   };
   const Window unit{-0.05, -0.05, 1.05, 1.05};
   const Case cases[] = {
@@ -81,15 +92,18 @@ TEST(ChaosKernels, EveryKernelCountsAsThePortableOne) {
       {"gathered maps", JobFor(ManyMaps(40), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, true)},
       {"cells fetched ahead", JobFor(Triangle, unit, 4200, 4200, 200003, 1, false)},
       {"maps fetched ahead", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 3000, 3000, 200003, 2, true)},
+      {"blend", JobFor(Triangle, unit, 96, 64, 300007, 3, false), true},
+      {"blend many maps", JobFor(ManyMaps(), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 2, false), true},
+      {"blend gathered", JobFor(ManyMaps(40), {-1.2, -1.2, 1.2, 1.2}, 90, 90, 200001, 1, false), true},
+      {"blend fetched ahead", JobFor(Triangle, unit, 1500, 1500, 200003, 1, false), true},
   };
   const std::vector<ChaosKernels> kernels = AvailableChaosKernels();
   ASSERT_STREQ(kernels.front().Name, "portable");
   for (const Case& c : cases) {
-    const std::vector<std::uint32_t> reference = Counts(c.Job, kernels.front());
+    auto play = [&c](const ChaosKernels& kernels) { return c.Blend ? Blended(c.Job, kernels) : Counts(c.Job, kernels); };
+    const std::vector<std::uint32_t> reference = play(kernels.front());
     EXPECT_GT(Visits(reference, c.Job.ByMap), 0u) << c.Name;
-    for (std::size_t k = 1; k < kernels.size(); ++k) {
-      EXPECT_EQ(Counts(c.Job, kernels[k]), reference) << c.Name << " " << kernels[k].Name;
-    }
+    for (std::size_t k = 1; k < kernels.size(); ++k) EXPECT_EQ(play(kernels[k]), reference) << c.Name << " " << kernels[k].Name;
   }
 }
 
@@ -124,6 +138,31 @@ TEST(ChaosKernels, MapsAreDrawnWithTheirProbabilities) {
     }
     for (int map = 0; map < 3; ++map) EXPECT_NEAR(share[map], Triangle[map].P, 0.003) << kernels.Name << " map " << map;
   }
+}
+
+// An orbit's coordinate moves halfway to its map's at every step, so a pixel in the first map's corner of
+// the triangle, reached by many steps of that map in a row, leans toward coordinate 0, the third map's
+// top toward 255, and every pixel's average lies between. A one-pixel picture stops at VisitBits visits
+// and keeps the average over all points: the maps' coordinates 0, 127.5 and 255 weighted by their
+// probabilities.
+TEST(ChaosKernels, BlendSumsTheOrbitsColourCoordinates) {
+  const long long points = 1000000;
+  ChaosJob job = JobFor(Triangle, {0, 0, 1, 1}, 64, 64, points, 2, false);
+  std::vector<std::uint32_t> counts, sums;
+  ASSERT_TRUE(RunBlendGame(job, counts, sums));
+  EXPECT_EQ(Visits(counts, false), static_cast<std::uint64_t>(points));
+  auto average = [&](int column, int row) {
+    std::size_t i = static_cast<std::size_t>(row) * 64 + column;
+    return counts[i] ? static_cast<double>(sums[i]) / counts[i] : -1;
+  };
+  EXPECT_LT(average(1, 62), 40);    // near (0, 0): the first map's fixed point
+  EXPECT_GT(average(32, 1), 215);   // near the top: the third map's
+  for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_LE(sums[i], 255u * counts[i]);
+
+  ChaosJob full = JobFor(Triangle, {-0.05, -0.05, 1.05, 1.05}, 1, 1, VisitBits + 1000, 2, false);
+  ASSERT_TRUE(RunBlendGame(full, counts, sums));
+  EXPECT_EQ(counts, std::vector<std::uint32_t>{VisitBits});
+  EXPECT_NEAR(static_cast<double>(sums[0]) / counts[0], 0.3 * 127.5 + 0.5 * 255, 2);
 }
 
 TEST(ChaosKernels, ThreadsGiveTheSameCountsOnEveryRun) {

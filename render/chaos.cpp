@@ -31,6 +31,8 @@ constexpr double Divergent = 1e12;
 // keeps growing: it runs off to infinity, if slowly.
 constexpr double Growing = 2;
 constexpr long long StopPollPoints = 1 << 14;
+// Pixels merged from every thread's cells before the next ones.
+constexpr std::size_t MergePiece = 1 << 14;
 
 // Walker's alias table over the probabilities, with a power of two of columns (those past the maps have
 // none of the probability), built in a fixed order so every run gets the same one.
@@ -123,16 +125,23 @@ class CellBuffer {
     auto start = (reinterpret_cast<std::uintptr_t>(Mapped) + HugePage - 1) & ~std::uintptr_t{HugePage - 1};
     Cells = reinterpret_cast<void*>(start);
     madvise(Cells, bytes, MADV_HUGEPAGE);
+    Size = bytes;
   }
   ~CellBuffer() { munmap(Mapped, Bytes); }
   CellBuffer(const CellBuffer&) = delete;
   CellBuffer& operator=(const CellBuffer&) = delete;
+  // Called by the thread that plays into the cells. A cell read before it is written maps the shared zero
+  // page, and the write that follows then stops every processor to flush its address cache: a tenth of
+  // a two-thread picture's time. Writing every page first makes each a page of its own at once.
+  void WriteEveryPage() {
+    for (std::size_t at = 0; at < Size; at += SmallPage) static_cast<volatile char*>(Cells)[at] = 0;
+  }
   void* Cells;
 
  private:
-  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  static constexpr std::size_t HugePage = std::size_t{2} << 20, SmallPage = 4096;
   void* Mapped;
-  std::size_t Bytes;
+  std::size_t Bytes, Size;
 };
 
 struct Worker {
@@ -157,6 +166,7 @@ void AddWraps(Histogram& histogram, std::uint32_t* totals, std::uint32_t most) {
 
 void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, ChaosKernel play, int index, Worker& worker,
                std::uint32_t* totals) {
+  worker.Cells->WriteEveryPage();
   const Window& w = job.View;
   OrbitState orbits;
   for (int lane = 0; lane < OrbitLanes; ++lane) {
@@ -348,12 +358,18 @@ bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::
   for (const auto& worker : workers) stopped = stopped || worker->Stopped;
   if (stopped) return false;
   totals.pop_back();  // the spare cell
-  // The merge is split by pixels over as many threads.
+  // The merge is split by pixels over as many threads, and each thread's part into pieces that stay in
+  // the cache while every worker's cells are added to them.
   threads.clear();
   for (int t = 0; t < job.Threads; ++t) {
     auto merge = [&, t] {
-      std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
-      for (std::size_t w = workers.size(); w-- > 0;) MergeCells(totals.data(), sums.data(), workers[w]->Cells->Cells, kind, begin, end);
+      const std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
+      for (std::size_t piece = begin; piece < end; piece += MergePiece) {
+        const std::size_t pieceEnd = std::min(end, piece + MergePiece);
+        for (std::size_t w = workers.size(); w-- > 0;) {
+          MergeCells(totals.data(), sums.data(), workers[w]->Cells->Cells, kind, piece, pieceEnd);
+        }
+      }
     };
     if (here) merge();
     else threads.emplace_back(merge);

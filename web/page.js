@@ -392,16 +392,22 @@ var BoxshapePage = (() => {
     return pngChunk('zTXt', data);
   }
 
+  // Red, green and blue bytes as the canvas's opaque pixels.
+  function opaquePixels(rgb, width, height) {
+    const pixels = new ImageData(width, height);
+    for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+      pixels.data[to] = rgb[from];
+      pixels.data[to + 1] = rgb[from + 1];
+      pixels.data[to + 2] = rgb[from + 2];
+      pixels.data[to + 3] = 255;
+    }
+    return pixels;
+  }
+
   // 0 once the download is offered, 1 when the browser cannot encode the picture.
   async function offerPicture(rgb, width, height, name, texts) {
     try {
-      const pixels = new ImageData(width, height);
-      for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
-        pixels.data[to] = rgb[from];
-        pixels.data[to + 1] = rgb[from + 1];
-        pixels.data[to + 2] = rgb[from + 2];
-        pixels.data[to + 3] = 255;
-      }
+      const pixels = opaquePixels(rgb, width, height);
       const picture = new OffscreenCanvas(width, height);
       picture.getContext('2d').putImageData(pixels, 0, 0);
       const png = new Uint8Array(await (await picture.convertToBlob({ type: 'image/png' })).arrayBuffer());
@@ -556,13 +562,7 @@ var BoxshapePage = (() => {
         live = null;
       } else {
         const width = x2 - x1, height = y2 - y1;
-        const pixels = new ImageData(width, height);
-        for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
-          pixels.data[to] = rgb[from];
-          pixels.data[to + 1] = rgb[from + 1];
-          pixels.data[to + 2] = rgb[from + 2];
-          pixels.data[to + 3] = 255;
-        }
+        const pixels = opaquePixels(rgb, width, height);
         const picture = live && live.picture.width === width && live.picture.height === height
           ? live.picture : Object.assign(document.createElement('canvas'), { width, height });
         picture.getContext('2d').putImageData(pixels, 0, 0);

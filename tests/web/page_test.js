@@ -424,35 +424,14 @@ function pngChunks(bytes) {
   return chunks;
 }
 
-// The first channel of every pixel of an 8-bit, non-interlaced PNG of grey, grey and alpha, RGB or RGBA.
-function pngFirstChannel(bytes) {
-  const chunks = pngChunks(bytes);
-  const header = chunks[0].data;
-  const [width, height, depth, colourType, interlace] = [header.readUInt32BE(0), header.readUInt32BE(4), header[8],
-    header[9], header[12]];
-  assert.ok(depth === 8 && interlace === 0, `depth ${depth}, interlace ${interlace}`);
-  const channels = { 0: 1, 4: 2, 2: 3, 6: 4 }[colourType];
-  const filtered = inflateSync(Buffer.concat(chunks.filter((chunk) => chunk.type === 'IDAT').map((chunk) => chunk.data)));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  const paeth = (a, b, c) => {
-    const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-  };
-  for (let y = 0; y < height; y += 1) {
-    const filter = filtered[y * (stride + 1)];
-    for (let x = 0; x < stride; x += 1) {
-      const raw = filtered[y * (stride + 1) + 1 + x];
-      const a = x >= channels ? rows[y * stride + x - channels] : 0;
-      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
-      const predicted = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
-      rows[y * stride + x] = (raw + predicted) & 0xFF;
-    }
-  }
-  const first = Buffer.alloc(width * height);
-  for (let pixel = 0; pixel < width * height; pixel += 1) first[pixel] = rows[pixel * channels];
-  return { width, height, first };
+// The size of a PNG file and the red channel of its pixels (a grey picture's grey), read by ImageMagick.
+function pngFirstChannel(path) {
+  const size = spawnSync('identify', ['-format', '%w %h', path], { encoding: 'latin1' });
+  assert.equal(size.status, 0, `identify: ${size.stderr}`);
+  const [width, height] = size.stdout.split(' ').map(Number);
+  const red = spawnSync('convert', [path, '-channel', 'R', '-separate', '-depth', '8', 'gray:-'], { maxBuffer: 1 << 26 });
+  assert.equal(red.status, 0, `convert: ${red.stderr}`);
+  return { width, height, first: red.stdout };
 }
 
 // A zTXt chunk's keyword and text.
@@ -477,7 +456,7 @@ test('Save picture downloads the renderer\'s picture of the drawing, which boxsh
 
   const chunks = pngChunks(png);
   assert.deepEqual(chunks.slice(0, 3).map((chunk) => chunk.type), ['IHDR', 'zTXt', 'zTXt']);
-  const picture = pngFirstChannel(png);
+  const picture = pngFirstChannel(downloaded);
   assert.deepEqual([picture.width, picture.height], [1920, 1080]);
   const text = Object.fromEntries(chunks.filter((chunk) => chunk.type === 'zTXt').map((chunk) => compressedText(chunk.data)));
   assert.equal(text['boxshape-render settings'], '--size 1920x1080\n--mode density\n--gamma 2.2\n--brightness 1\n'
@@ -490,7 +469,7 @@ test('Save picture downloads the renderer\'s picture of the drawing, which boxsh
   const again = join(temporaryFolder(), 'again.png');
   const render = spawnSync(join(dirname(replayProgram), 'boxshape-render'), ['--from-png', downloaded, '-o', again]);
   assert.equal(render.status, 0, `boxshape-render: ${render.stderr}`);
-  const rendered = pngFirstChannel(readFileSync(again));
+  const rendered = pngFirstChannel(again);
   assert.deepEqual([rendered.width, rendered.height], [1920, 1080]);
   assert.ok(rendered.first.equals(picture.first), 'the same pixels');
   assert.ok(picture.first.some((value) => value > 200), 'the fern is drawn');

@@ -1,4 +1,5 @@
 // The attractor as a picture file (F8), drawn by the renderer the program links and saved as "p" saves.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "files/param_file.h"
 #include "files/save_file.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
@@ -49,9 +52,35 @@ std::string OneRow(const std::string& message) {
   return cut == std::string::npos ? message.substr(0, ScreenWidth) : message.substr(0, cut) + ".";
 }
 
+// A picture may replace a picture, never a file of another kind: least of all the drawing's own file.
+bool HoldsSomethingElse(const std::string& name) {
+  int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return false;
+  static const unsigned char PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char start[sizeof PngSignature];
+  struct stat status;
+  bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  bool other = plain && status.st_size > 0 &&
+               (read(file, start, sizeof start) != sizeof start || std::memcmp(start, PngSignature, sizeof start) != 0);
+  close(file);
+  return other;
+}
+
+// Row 2 while the renderer draws; a key, a press or the window's close button stops it.
+bool WatchDrawing(int percent) {
+  ShowMessage(percent < 0 ? std::string("Drawing the picture; any key stops.")
+                          : "Drawing the picture: " + std::to_string(percent) + " % done; any key stops.");
+  Keyboard.QuietPolls = 0;
+  return !Keyboard.CloseRequested && PollKey() == NoKey;
+}
+
 }  // namespace
 
 void SavePicture() {
+  if (!PlatformWritesPictures()) {
+    ShowMessage("Use the Save picture button.");
+    return;
+  }
   ShowPrompt("Picture file name: ");
   std::string name = ReadLine(false);
   if (name.empty()) {
@@ -66,6 +95,10 @@ void SavePicture() {
     ShowMessage(FileErrorMessage(missing));
     return;
   }
+  if (HoldsSomethingElse(name)) {
+    ShowMessage(MessageWithName("Can't draw over ", name, ": it is not a PNG picture."));
+    return;
+  }
   int width = 0, height = 0;
   SizeFromName(name, width, height);
   if (width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide) {
@@ -73,7 +106,7 @@ void SavePicture() {
     return;
   }
   DeriveParams();
-  std::string refusal = PlatformDrawPicture(ParamFileText(), width, height, name);
+  std::string refusal = PlatformDrawPicture(ParamFileText(), width, height, name, WatchDrawing);
   if (!refusal.empty()) {
     ShowMessage(OneRow(refusal));
     return;

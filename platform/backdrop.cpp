@@ -11,7 +11,7 @@ std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
   std::string error = ReadPngRgba(fileName, LargestBackdrop, width, height, rgba);
-  if (!error.empty()) return "Backdrop " + fileName + " " + error + ".";
+  if (!error.empty()) return error;
   layers.BackdropWidth = width;
   layers.BackdropHeight = height;
   layers.Backdrop = std::move(rgba);

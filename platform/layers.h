@@ -16,8 +16,8 @@ struct LayerSet {
   long long Points = 200000;        // live points a frame, sized to the frame time by the platform
 };
 
-// For F3 and --backdrop: reads the PNG into the set, or removes the backdrop for "". The message for the
-// user when it cannot be had, and the set as it was; else "".
+// For F3 and --backdrop: reads the PNG into the set, or removes the backdrop for "". Why it cannot be had
+// ("cannot be opened"), and the set as it was; else "".
 std::string LoadBackdrop(LayerSet& layers, const std::string& fileName);
 bool LayersShown(const LayerSet& layers);
 // Called after DrawLayers took spentMicroseconds: sizes the next frame's live points so that it takes about

@@ -34,13 +34,19 @@ struct LiveLayerRequest {
 };
 // Called by the editor after each command and each move of a drag; maps only in live mode.
 void PlatformShowLiveLayer(const LiveLayerRequest& layer);
-// Called for F3: the PNG picture shown faintly behind the drawing area, "" for none. The message for the
-// user when it cannot be shown (and the backdrop is then left as it was), else "".
+// Called for F3: the PNG picture shown faintly behind the drawing area, "" for none. Why it cannot be shown
+// ("cannot be opened"; the backdrop is then left as it was), else "".
 std::string PlatformSetBackdrop(const std::string& fileName);
 // Draws the attractor of a drawing (the text of its parameter file) into the PNG file as boxshape-render
 // draws a file with its defaults, width x height pixels, saved as "p" saves; "" or the message why not.
 // For F8: the renderer itself draws it, so that the picture is the renderer's to the byte.
-std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName);
+// watch is asked about every tenth of a second while the picture is drawn, with the share done in per cent
+// (-1 while not known); when it answers false the drawing stops and no file is left.
+using DrawingWatch = bool (*)(int percent);
+std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName,
+                                DrawingWatch watch);
+// False where pictures are not written by F8 but offered by the page's button.
+bool PlatformWritesPictures();
 // For the page's "Save picture" button: the same picture as PlatformDrawPicture draws, handed to the user
 // as a download named fileName; "" or the message why not.
 std::string PlatformOfferPicture(const std::string& drawing, int width, int height, const std::string& fileName);

@@ -12,6 +12,7 @@
 #include "platform/fit_backdrop.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
+#include "platform/render_command.h"
 #include "platform/platform.h"
 #include "platform/replay_script.h"
 #include "render/picture.h"
@@ -258,6 +259,39 @@ bool PlatformRunCommand(const std::string& line) {
 }
 
 void PlatformShowLiveLayer(const LiveLayerRequest& layer) { Session.Layers.Live = layer; }
+
+namespace {
+
+DrawingWatch EditorWatch = nullptr;
+bool WaitedWhileDrawing = false;
+
+// A script has no time: a drawing goes on to its end unless the script waits during it. Each look takes a
+// poll of a <wait N>, and then the editor's own watch takes the key after the wait, which stops it.
+bool ScriptedWatch(int percent) {
+  if (Keyboard.QuietPolls > 0) {
+    --Keyboard.QuietPolls;
+    return true;
+  }
+  if (Session.Next < Session.Items.size()) {
+    const ScriptItem& item = Session.Items[Session.Next];
+    if (item.Pressed == NoKey && !item.IsPointer) {
+      ++Session.Next;
+      Keyboard.QuietPolls = item.Polls > 0 ? item.Polls - 1 : 0;
+      WaitedWhileDrawing = true;
+      return true;
+    }
+  }
+  return !WaitedWhileDrawing || Session.Next == Session.Items.size() || EditorWatch(percent);
+}
+
+}  // namespace
+
+std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName,
+                                DrawingWatch watch) {
+  EditorWatch = watch;
+  WaitedWhileDrawing = false;
+  return DrawWithRenderer(drawing, width, height, fileName, ScriptedWatch);
+}
 
 std::string PlatformSetBackdrop(const std::string& fileName) { return LoadBackdrop(Session.Layers, fileName); }
 

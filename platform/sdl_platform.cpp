@@ -19,6 +19,7 @@
 #include "files/param_file.h"
 #include "platform/key_table.h"
 #include "platform/fit_backdrop.h"
+#include "platform/render_command.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -254,7 +255,7 @@ bool PlatformStart(int argc, char** argv) {
   if (backdrop) {
     std::string error = LoadBackdrop(Layers, backdrop);
     if (!error.empty()) {
-      std::fprintf(stderr, "boxshape: %s\n", error.c_str());
+      std::fprintf(stderr, "boxshape: Backdrop %s %s.\n", backdrop, error.c_str());
       std::exit(2);
     }
   }
@@ -356,6 +357,11 @@ void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
 }
 
 std::string PlatformStartFit(const float maps[][6], int count) { return StartBackdropFit(Layers, maps, count); }
+
+std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName,
+                                DrawingWatch watch) {
+  return DrawWithRenderer(drawing, width, height, fileName, watch);
+}
 
 std::string PlatformSetBackdrop(const std::string& fileName) {
   std::string error = LoadBackdrop(Layers, fileName);

@@ -194,7 +194,11 @@ bool PlatformStart(int, char**) {
 }
 
 // The page saves pictures with its button alone: a download needs no file name.
-std::string PlatformDrawPicture(const std::string&, int, int, const std::string&) { return "Use the Save picture button."; }
+bool PlatformWritesPictures() { return false; }
+
+std::string PlatformDrawPicture(const std::string&, int, int, const std::string&, DrawingWatch) {
+  return "Use the Save picture button.";
+}
 
 // The renderer's own code draws the picture here; the browser encodes it, having no PNG library here.
 std::string PlatformOfferPicture(const std::string& drawing, int width, int height, const std::string& fileName) {
@@ -283,9 +287,9 @@ std::string PlatformSetBackdrop(const std::string& fileName) {
   constexpr int Largest = 8192;
   switch (SetBackdropInPage(fileName.c_str(), Largest)) {
     case 0: return "";
-    case 1: return "Backdrop " + fileName + " cannot be opened.";
-    case 2: return "Backdrop " + fileName + " is not a PNG file.";
-    default: return "Backdrop " + fileName + " is larger than 8192 x 8192.";
+    case 1: return "cannot be opened";
+    case 2: return "is not a PNG file";
+    default: return "is larger than 8192 x 8192";
   }
 }
 

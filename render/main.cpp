@@ -56,6 +56,7 @@ struct Options : RenderSettings {
   bool List = false;
   bool Info = false;
   bool Convert = false;
+  bool Progress = false;
   std::string FromPng;
 };
 
@@ -146,6 +147,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   colours->excludes(palette);
   app.add_option("--seed", o.SeedText, "seed of the random streams, 0 to 2^64 - 1")->capture_default_str();
   app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_flag("--progress", o.Progress, "the progress bar on standard error even when it is not a terminal");
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first flat one)");
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
@@ -400,7 +402,7 @@ PictureStyle LookOf(Options& o, const CLI::App& app, std::size_t maps, int width
 
 int RunRender(const MapSystem& system, const Options& o, const PictureStyle& look, int width, int height, long long points,
               const TextChunks& text) {
-  ChaosJob job = ChaosJobOf(system, o, width, height, points, isatty(STDERR_FILENO) == 1);
+  ChaosJob job = ChaosJobOf(system, o, width, height, points, o.Progress || isatty(STDERR_FILENO) == 1);
   const bool fitWindow = o.WindowText.empty();
   if (!fitWindow) job.View = ParseWindow(o.WindowText);
   const bool blend = look.Mode == PictureMode::Blend;

@@ -1,7 +1,10 @@
 // The display pass's PNG files, written from the toned counts, and PNG pictures read: with libpng.
 #include "render/picture.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -172,8 +175,19 @@ std::string ReadRgbaRows(PngReader& reader, int largest, int& width, int& height
 
 std::string ReadPngRgba(const std::string& path, int largest, int& width, int& height, std::vector<std::uint8_t>& rgba) {
   PngReader reader;
-  reader.File = std::fopen(path.c_str(), "rb");
-  if (!reader.File) return "cannot be opened";
+  // Opened without waiting, so that a FIFO or a device is refused instead of waited on.
+  int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return "cannot be opened";
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    return "is not a plain file";
+  }
+  reader.File = fdopen(file, "rb");
+  if (!reader.File) {
+    close(file);
+    return "cannot be opened";
+  }
   png_byte signature[8];
   if (std::fread(signature, 1, 8, reader.File) != 8 || png_sig_cmp(signature, 0, 8) != 0) return "is not a PNG file";
   // Only the size is read before the limit is checked, so that a huge picture costs nothing.
@@ -185,7 +199,7 @@ std::string ReadPngRgba(const std::string& path, int largest, int& width, int& h
   if (sizes[0] > static_cast<png_uint_32>(largest) || sizes[1] > static_cast<png_uint_32>(largest))
     return "is larger than " + std::to_string(largest) + " x " + std::to_string(largest);
   if (std::fseek(reader.File, 8, SEEK_SET) != 0) return "cannot be read";
-  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.Message, KeepError, KeepWarning);
   if (!reader.Png) return "out of memory";
   reader.Info = png_create_info_struct(reader.Png);
   if (!reader.Info) return "out of memory";

@@ -47,6 +47,8 @@ void CommandLoop();
 void ShowPrompt(const std::string& text);
 // Row 2 holds the message until the status line or another message replaces it.
 void ShowMessage(const std::string& text);
+// before + name + after as one row: a name too long for it gives up its start to "...".
+std::string MessageWithName(const std::string& before, const std::string& name, const std::string& after);
 // Lets the next command's status line replace the message; writes nothing.
 void ClearMessage();
 // Row 2 holds the status line: box, drag step, rotate step, corner 1 of the current box.

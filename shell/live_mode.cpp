@@ -56,8 +56,9 @@ void ToggleLiveMode() { EditorState.LiveMode = !EditorState.LiveMode; }
 
 void ChooseBackdrop() {
   ShowPrompt("Backdrop picture: ");
-  std::string error = PlatformSetBackdrop(ReadLine(false));
-  if (!error.empty()) ShowMessage(error);
+  const std::string name = ReadLine(false);
+  std::string error = PlatformSetBackdrop(name);
+  if (!error.empty()) ShowMessage(MessageWithName("Backdrop ", name, " " + error + "."));
 }
 
 void FitToBackdrop() {

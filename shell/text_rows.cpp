@@ -1,4 +1,5 @@
 // The prompt line (row 1) and the message line (row 2): prompts, messages, the status line, key waits.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -16,10 +17,12 @@ const char StatusPicture[] = "Box ##   \x7fPos. #.###   \x7fRot. ###   Home (##.
 constexpr int StatusPictureLength = sizeof StatusPicture - 1;
 const std::string YesAnswers = "yYyesYesYESYEs";
 
+// A row holds 80 columns: what would run past them is left off rather than wrapped onto the next row.
 void WriteRow(int row, const std::string& text, bool cursorShown) {
+  const std::string shown = text.substr(0, ScreenWidth);
   SetCursor(row, 1, cursorShown);
-  PrintText(text);
-  PrintText(Spaces(ScreenWidth - static_cast<int>(text.size())));
+  PrintText(shown);
+  PrintText(Spaces(ScreenWidth - static_cast<int>(shown.size())));
 }
 
 }  // namespace
@@ -32,6 +35,12 @@ void ShowPrompt(const std::string& text) {
 void ShowMessage(const std::string& text) {
   WriteRow(MessageLine, text, false);
   EditorState.MessageShown = true;
+}
+
+std::string MessageWithName(const std::string& before, const std::string& name, const std::string& after) {
+  const std::size_t room = ScreenWidth - std::min<std::size_t>(ScreenWidth - 4, before.size() + after.size());
+  if (name.size() <= room) return before + name + after;
+  return before + "..." + name.substr(name.size() - (room - 3)) + after;
 }
 
 void ClearMessage() {

@@ -58,8 +58,9 @@ struct LayersRun {
   Frame Layers;
 };
 
-LayersRun RunWithLayers(const std::string& script, const std::map<std::string, std::string>& files = {}) {
-  LayersRun result{RunReplay(script, files, "", "--layers layers.png"), {}};
+LayersRun RunWithLayers(const std::string& script, const std::map<std::string, std::string>& files = {},
+                        const std::string& prefix = "") {
+  LayersRun result{RunReplay(script, files, prefix, "--layers layers.png"), {}};
   int width = 0, height = 0;
   std::string error = ReadPngRgba(result.Run.Folder + "/layers.png", 8192, width, height, result.Layers.Rgba);
   EXPECT_EQ(error, "");
@@ -101,19 +102,29 @@ TEST(Backdrop, ShowsFaintlyInTheUnitSquareWhereTheScreenIsDark) {
 
 TEST(Backdrop, APictureThatCannotBeShownGetsOneMessageAndChangesNothing) {
   struct ErrorCase {
-    const char* file;
-    const char* message;
+    std::string file;
+    std::string message;
   };
+  // Names too long for row 2 give up their start; the row is never run past.
+  const std::string longMissing = std::string(60, 'm') + ".png", longCut = std::string(60, 'c') + ".png";
   const ErrorCase cases[] = {
       {"missing.png", "Backdrop missing.png cannot be opened."},
       {"text.png", "Backdrop text.png is not a PNG file."},
       {"huge.png", "Backdrop huge.png is larger than 8192 x 8192."},
       {"cut.png", "Backdrop cut.png is a damaged PNG file."},
+      {"pipe.png", "Backdrop pipe.png is not a plain file."},
+      {longMissing, "Backdrop ..." + longMissing.substr(longMissing.size() - 50) + " cannot be opened."},
+      {longCut, "Backdrop ..." + longCut.substr(longCut.size() - 45) + " is a damaged PNG file."},
   };
-  LayersRun shown = RunWithLayers("<F3>red.png<Enter>", Pictures());
+  std::map<std::string, std::string> files = Pictures();
+  files[longCut] = files["cut.png"];
+  LayersRun shown = RunWithLayers("<F3>red.png<Enter>", files);
   for (const ErrorCase& c : cases) {
-    LayersRun failed = RunWithLayers("<F3>red.png<Enter><F3>" + std::string(c.file) + "<Enter>", Pictures());
+    // A FIFO with no writer: opening it to read would wait for ever. The driver's own errors go to a file.
+    LayersRun failed = RunWithLayers("<F3>red.png<Enter><F3>" + c.file + "<Enter>", files, "mkfifo pipe.png; exec 2>errors;");
     EXPECT_EQ(Trimmed(failed.Run.Row2), c.message);
+    EXPECT_EQ(Trimmed(failed.Run.Row1), "Enter command:") << c.file;
+    EXPECT_EQ(failed.Run.File("errors"), "") << c.file;
     // Below the text rows, where the message stands.
     std::size_t drawing = static_cast<std::size_t>(FrameY(1) - 2) * FrameWidth * 4;
     EXPECT_TRUE(std::equal(failed.Layers.Rgba.begin() + drawing, failed.Layers.Rgba.end(), shown.Layers.Rgba.begin() + drawing))

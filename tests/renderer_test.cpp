@@ -1293,4 +1293,40 @@ TEST(EditorPicture, ANameEndingInASizeSetsItAndFailuresAreMessages) {
   EXPECT_EQ(RunReplay(FernKeys + "<F8>fern@8x8.png<Enter>q", files).ExitStatus, 0);
 }
 
+TEST(EditorPicture, NeverReplacesAFileThatIsNotAPicture) {
+  const std::string fern = ReadAll(ExamplePath("fern.box"));
+  std::map<std::string, std::string> files = {{"fern.box", fern}, {"notes.png", "my notes\n"}, {"empty.png", ""}};
+  struct Case {
+    std::string Before, Name;
+  };
+  const Case cases[] = {
+      {FernKeys, "fern.box"},                    // the file the drawing came from
+      {FernKeys + "pmine.box<Enter>", "mine.box"},  // the file it was saved to
+      {FernKeys, "notes.png"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = RunReplay(c.Before, files).File(c.Name);
+    ReplayResult run = RunReplay(c.Before + "<F8>" + c.Name + "<Enter>", files);
+    EXPECT_EQ(Trimmed(run.Row2), "Can't draw over " + c.Name + ": it is not a PNG picture.") << c.Name;
+    EXPECT_EQ(run.File(c.Name), kept) << c.Name;
+    EXPECT_EQ(RunReplay(c.Before + "<F8>" + c.Name + "<Enter>q", files).ExitStatus, 0) << c.Name << ": the drawing is still saved";
+  }
+  // An empty file holds nothing to lose; a picture may replace a picture.
+  ReplayResult again = RunReplay(FernKeys + "<F8>empty@8x8.png<Enter><F8>empty@8x8.png<Enter>",
+                                 {{"fern.box", fern}, {"empty@8x8.png", ""}});
+  EXPECT_EQ(again.Row2.rfind("Picture 8 x 8 written to ", 0), 0u) << again.Row2;
+}
+
+TEST(EditorPicture, AKeyStopsALongDrawingAndLeavesNoFile) {
+  std::map<std::string, std::string> files = {{"fern.box", ReadAll(ExamplePath("fern.box"))}};
+  // Far too large to be drawn within the script's wait: the key after it stops the drawing.
+  ReplayResult run = RunReplay(FernKeys + "<F8>big@8000x8000.png<Enter><wait 1><Esc>", files);
+  EXPECT_EQ(Trimmed(run.Row2), "Drawing stopped: no picture written.");
+  for (const auto& entry : fs::directory_iterator(run.Folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("big"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".boxshape-save-"), std::string::npos) << name;
+  }
+}
+
 }  // namespace

@@ -441,6 +441,14 @@ function compressedText(data) {
   return [data.toString('latin1', 0, end), inflateSync(data.subarray(end + 2)).toString('latin1')];
 }
 
+test('F8 on the page asks for no name: it points to the button at once, and the next key is a command', async () => {
+  const { page, problems } = await freshPage();
+  await press(page, ['F8', 'Insert']);
+  assert.ok((await canvasBits(page)).equals(replay('<Ins>').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('Save picture downloads the renderer\'s picture of the drawing, which boxshape-render draws again', async () => {
   const { page, problems } = await freshPage();
   await press(page, ['g', ...'examples/fern.box', 'Enter']);

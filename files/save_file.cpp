@@ -184,6 +184,12 @@ int SaveFile(const std::string& typedName, std::string_view bytes) {
   return error != 0 ? error : FinishSave(save, bytes);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 std::string SaveErrorText(int error) {
   if (error == NotAPlainFile) return "not a plain file, which is never replaced";
   if (error == CannotReserveRoom) return "the disk cannot reserve room to write it in place";

@@ -33,5 +33,9 @@ int SaveFile(const std::string& typedName, std::string_view bytes);
 // A failed save in one phrase for a command-line tool's error line: the refusals, else the system's text.
 std::string SaveErrorText(int error);
 
+// Whether both names reach one existing file, through symbolic or hard links: a tool refuses to write its
+// output over its input, which any failure would lose.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The folder part of a path: "." for a bare name.
 std::string FolderOf(const std::string& path);

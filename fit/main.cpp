@@ -11,15 +11,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "files/param_file.h"
 #include "files/save_file.h"
+#include "files/save_signals.h"
 #include "fit/fit.h"
 #include "fit/search.h"
 #include "fit/target.h"
 #include "render/interchange.h"
 #include "render/map_system.h"
+#include "render/message.h"
 #include "shell/editor_state.h"
 
 namespace {
@@ -58,27 +62,49 @@ PendingSave Pending;
 void OnInterrupt(int) { FitStopRequested.store(true); }
 
 // Checks the output's name before the search, so that a place that cannot be written is known at once.
-void OpenPending(const std::string& target) {
-  if (int error = StartSave(target, Pending)) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
+void OpenPending(const std::string& output) {
+  if (int error = StartSaveRemovedOnEnd(output, Pending)) Fail(FailureStatus, output + ": cannot be written: " + SaveErrorText(error));
 }
 
-void CommitPending(const std::string& text) {
-  if (int error = FinishSave(Pending, text)) Fail(FailureStatus, Pending.Target + ": cannot be written: " + SaveErrorText(error));
+void CommitPending(const std::string& output, const std::string& text) {
+  if (int error = FinishSave(Pending, text)) Fail(FailureStatus, output + ": cannot be written: " + SaveErrorText(error));
 }
 
+// Whether text ends with `end`, in either case.
 bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - end.size(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// Outputs refused before any work: none, the target itself under any of its names (it would be lost), or a
+// picture's name over the fit's text.
+void RefuseOutput(const std::string& target, const std::string& output) {
+  if (output.empty()) Fail(UsageStatus, "no output file: give -o OUTPUT");
+  if (SameFile(target, output)) Fail(UsageStatus, output + ": is the target picture; give another -o");
+  if (EndsWith(output, ".png")) Fail(UsageStatus, output + ": the fit is text, not a picture: give .ifs or the editor's form");
 }
 
 // The set's name in the interchange form: the target's file name without its folder and extension, with
-// the characters that would end a name replaced.
+// the characters that would end a name replaced, and the parentheses, so that no name reads as a set in space.
 std::string SetName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   name = name.substr(0, name.find_last_of('.'));
   for (char& c : name) {
-    if (c == '{' || c == '}' || c == ';' || std::isspace(static_cast<unsigned char>(c))) c = '_';
+    if (std::strchr("{};()", c) || std::isspace(static_cast<unsigned char>(c))) c = '_';
   }
   return name.empty() ? "fit" : name;
+}
+
+// The written text read back as a renderer reads it; a text that does not read back is never written.
+MapSystem ReadBack(const std::string& text, const std::string& output) {
+  try {
+    return ReadMapSystem(text, output, "");
+  } catch (const InputError& error) {
+    Fail(FailureStatus, "the fit does not read back (" + Printable(error.Message, 200) + "): nothing written");
+  } catch (const std::exception& error) {
+    Fail(FailureStatus, "the fit does not read back (" + Printable(error.what(), 200) + "): nothing written");
+  }
 }
 
 // Stored values are floats: the maps as the file will hold them.
@@ -89,9 +115,11 @@ std::vector<AffineMap> Rounded(std::vector<AffineMap> maps) {
   return maps;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+  // A closed standard output (a reader gone) fails the report's lines, never the file; a write past the
+  // file-size limit fails with its own error, which the save reports.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   Options o;
   CLI::App app("boxshape-fit: the IFS maps whose attractor covers the shape in a picture", "boxshape-fit");
   app.set_version_flag("--version", std::string("boxshape-fit ") + BOXSHAPE_VERSION + ", " + BOXSHAPE_LICENSE, "print the version and exit");
@@ -108,8 +136,13 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : UsageStatus;
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::fprintf(stderr, "boxshape-fit: %s (see --help)\n", Printable(error.what(), 200).c_str());
+    return UsageStatus;
   }
+  // NaN passes every range check of the option parser.
+  if (!(o.Time >= 0.1 && o.Time <= 1e6)) Fail(UsageStatus, "--time must be from 0.1 to 1000000 seconds");
+  RefuseOutput(o.Target, o.Output);
   // The search stops a little early: judging its best and writing the file take the rest of the time.
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.Time * SearchShare));
@@ -119,11 +152,14 @@ int main(int argc, char** argv) {
   if (!error.empty()) Fail(FailureStatus, o.Target + ": " + error);
   ShapeGrid shape = PlaceOnUnitSquare(mask.Inside, mask.Width, mask.Height, WorkingSide);
   const int inside = InsideCount(shape);
-  const char* chosen = mask.Threshold < 0 ? "the opaque pixels" : "the pixels darker than the threshold";
-  if (inside == 0) Fail(FailureStatus, o.Target + ": the shape (" + chosen + ") is empty at the working resolution: nothing written");
+  const char* chosen = !mask.Transparency ? "the pixels darker than the threshold"
+                       : mask.Threshold < 0 ? "the opaque pixels"
+                                            : "the opaque pixels darker than the threshold";
+  // Asked first: a picture too thin for one cell of the grid may still be ink everywhere.
   if (inside == WorkingSide * WorkingSide || std::all_of(mask.Inside.begin(), mask.Inside.end(), [](auto v) { return v != 0; })) {
     Fail(FailureStatus, o.Target + ": the shape (" + chosen + ") fills the whole picture: nothing to fit, nothing written");
   }
+  if (inside == 0) Fail(FailureStatus, o.Target + ": the shape (" + chosen + ") is empty at the working resolution: nothing written");
   const bool interchange = EndsWith(o.Output, ".ifs");
   // Caught before the temporary file exists, so that from then on Ctrl-C always keeps the best so far.
   std::signal(SIGINT, OnInterrupt);
@@ -164,14 +200,14 @@ int main(int argc, char** argv) {
     }
   }
   // Judged as written: the maps read back from the text, with the probabilities a renderer gives them.
-  MapSystem written = ReadMapSystem(text, o.Output, "");
+  MapSystem written = ReadBack(text, o.Output);
   for (const AffineMap& m : written.Maps) {
     if (LargestStretch(m) > 0.9) Fail(FailureStatus, "a fitted map is not contractive: nothing written");
   }
   double overlap = IntersectionOverUnion(
       AttractorGrid(written.Maps, RenderProbabilities(written), settings, WorkingSide), shape);
   Coverage coverage = CollageCoverage(shape, written.Maps);
-  CommitPending(text);
+  CommitPending(o.Output, text);
   std::printf("maps: %zu\nIoU: %.4f (the attractor and the shape as %d x %d cells)\n", written.Maps.size(), overlap,
               WorkingSide, WorkingSide);
   std::printf("collage: covers %.1f %% of the shape, %.1f %% of it lies outside\n", coverage.Covered * 100,
@@ -185,4 +221,19 @@ int main(int argc, char** argv) {
     return InterruptedStatus;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever goes wrong ends in one line and leaves no file behind.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Fail(FailureStatus, "not enough memory");
+  } catch (const std::system_error& error) {
+    Fail(FailureStatus, std::string("cannot start the threads: ") + Printable(error.what(), 200));
+  } catch (const std::exception& error) {
+    Fail(FailureStatus, Printable(error.what(), 200));
+  }
 }

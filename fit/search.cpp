@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -113,27 +115,45 @@ void Step(Search& search, Phase phase, int k) {
 }
 
 // Runs the phase on every chosen start, spread over the threads, with the progress bar drawn meanwhile.
+// A thread that cannot start, or a worker's failure (out of memory), stops the others and is thrown once
+// they have all ended.
 void RunPhase(Search& search, Phase phase, const std::vector<int>& chosen) {
   std::atomic<std::size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto fail = [&] {
+    next.store(chosen.size());
+    std::lock_guard<std::mutex> lock(failing);
+    if (!failure) failure = std::current_exception();
+  };
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) Step(search, phase, chosen[i]);
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) Step(search, phase, chosen[i]);
+    } catch (...) {
+      fail();
+    }
   };
   std::vector<std::thread> pool;
-  for (int t = 1; t < search.Settings.Threads; ++t) pool.emplace_back(work);
   std::atomic<bool> working{true};
   std::thread bar;
-  if (search.Settings.ShowProgress) {
-    bar = std::thread([&] {
-      while (working.load()) {
-        ShowBar(search.Count, static_cast<double>(search.Evaluations.load()) / search.Total);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    });
+  try {
+    for (int t = 1; t < search.Settings.Threads; ++t) pool.emplace_back(work);
+    if (search.Settings.ShowProgress) {
+      bar = std::thread([&] {
+        while (working.load()) {
+          ShowBar(search.Count, static_cast<double>(search.Evaluations.load()) / search.Total);
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+      });
+    }
+  } catch (...) {
+    fail();
   }
   work();
   for (std::thread& t : pool) t.join();
   working = false;
   if (bar.joinable()) bar.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

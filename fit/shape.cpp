@@ -52,6 +52,12 @@ int OtsuThreshold(const std::vector<long>& histogram) {
     double between = below * above * difference * difference;
     if (between > best) best = between, threshold = level + 1;
   }
+  // One grey level alone: a dark picture is all ink, a light one all paper.
+  if (best < 0) {
+    int level = 0;
+    while (level < 255 && histogram[level] == 0) ++level;
+    threshold = level < 128 ? level + 1 : level;
+  }
   return threshold;
 }
 
@@ -63,7 +69,12 @@ std::vector<std::uint8_t> ShapeMask(const std::uint8_t* greyAlpha, int width, in
   std::vector<std::uint8_t> inside(count, 0);
   threshold = -1;
   if (transparency) {
-    for (std::size_t i = 0; i < count; ++i) inside[i] = (greyAlpha[2 * i + 1] >= 128) != settings.Invert;
+    // A threshold given as well takes, of the opaque pixels, those darker than it.
+    const int darker = settings.Threshold >= 0 ? settings.Threshold : 256;
+    for (std::size_t i = 0; i < count; ++i) {
+      inside[i] = (greyAlpha[2 * i + 1] >= 128 && greyAlpha[2 * i] < darker) != settings.Invert;
+    }
+    threshold = settings.Threshold;
     return inside;
   }
   std::vector<long> histogram(256, 0);

@@ -15,7 +15,8 @@ struct TargetSettings {
 };
 
 // The shape in a picture of grey and alpha byte pairs (width x height, row 0 on top): with transparency
-// its opaque pixels, else those darker than the threshold, which is returned (-1 when transparency chose).
+// its opaque pixels (and of them only those darker than a threshold given), else those darker than the
+// threshold. The threshold used is returned, -1 when transparency alone chose.
 // Used by boxshape-fit on its target and meant for the editor's backdrop.
 std::vector<std::uint8_t> ShapeMask(const std::uint8_t* greyAlpha, int width, int height, bool transparency,
                                     const TargetSettings& settings, int& threshold);

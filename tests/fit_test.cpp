@@ -2,6 +2,7 @@
 // files the editor and the renderer take, Ctrl-C, and the errors a user can cause.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A picture of the given libpng format whose pixels are dark (and opaque) where inside(x, y) holds,
-// light (and transparent, when the format has alpha) elsewhere.
+// light (and transparent, when the format has alpha and not `opaque`) elsewhere.
 void WritePicture(const std::string& path, int width, int height, png_uint_32 format,
-                  const std::function<bool(int, int)>& inside) {
+                  const std::function<bool(int, int)>& inside, bool opaque = false) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = width, image.height = height, image.format = format;
@@ -43,7 +44,7 @@ void WritePicture(const std::string& path, int width, int height, png_uint_32 fo
       for (int c = 0; c < channels; ++c) {
         bool isAlpha = alpha && c == channels - 1;
         // Grey or colour 30 inside and 220 outside, so the threshold has something to split.
-        unsigned value = isAlpha ? (in ? 255 : 0) : (in ? 30 : 220);
+        unsigned value = isAlpha ? (in || opaque ? 255 : 0) : (in ? 30 : 220);
         std::size_t at = ((static_cast<std::size_t>(y) * width + x) * channels + c) * size;
         if (size == 2) {
           auto* wide = reinterpret_cast<png_uint_16*>(&pixels[at]);
@@ -64,8 +65,11 @@ struct Outcome {
   std::string Out, Err;
 };
 
-Outcome RunProgram(const Folder& folder, const std::string& program, const std::string& arguments) {
-  std::string command = "cd '" + folder.Path + "' && '" + program + "' " + arguments + " >.out 2>.err";
+// The program under `limits` (shell commands such as "ulimit -f 1"), if any; one that hangs is ended.
+Outcome RunProgram(const Folder& folder, const std::string& program, const std::string& arguments,
+                   const std::string& limits = "") {
+  std::string command = "cd '" + folder.Path + "' && (" + limits + (limits.empty() ? "" : "; ") + "exec timeout 300 '" +
+                        program + "' " + arguments + ") >.out 2>.err";
   int status = std::system(command.c_str());
   Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(folder.At(".out")), ReadAll(folder.At(".err"))};
   fs::remove(folder.At(".out"));
@@ -73,7 +77,18 @@ Outcome RunProgram(const Folder& folder, const std::string& program, const std::
   return outcome;
 }
 
-Outcome Fit(const Folder& folder, const std::string& arguments) { return RunProgram(folder, BOXSHAPE_FIT, arguments); }
+Outcome Fit(const Folder& folder, const std::string& arguments, const std::string& limits = "") {
+  return RunProgram(folder, BOXSHAPE_FIT, arguments, limits);
+}
+
+// Every file of the folder with its bytes.
+std::vector<std::pair<std::string, std::string>> Contents(const Folder& folder) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const std::string& name : folder.Names()) {
+    contents.emplace_back(name, fs::is_regular_file(folder.At(name)) ? folder.Get(name) : "");
+  }
+  return contents;
+}
 
 double ReportedOverlap(const Outcome& outcome) {
   std::size_t at = outcome.Out.find("\nIoU: ");
@@ -95,6 +110,7 @@ TEST(FitTarget, EveryPictureFormGivesTheSameShape) {
     png_uint_32 Format;
     TargetSettings Settings;
     int Inside;
+    bool Opaque = false;  // alpha 255 everywhere, as pictures exported with an alpha channel often are
   };
   const int square = 128 * 128, all = 256 * 256;
   const Case cases[] = {
@@ -107,10 +123,18 @@ TEST(FitTarget, EveryPictureFormGivesTheSameShape) {
       {"inverted transparency", PNG_FORMAT_RGBA, {-1, true}, all - square},
       {"threshold below both", PNG_FORMAT_GRAY, {20, false}, 0},
       {"threshold above both", PNG_FORMAT_GRAY, {250, false}, all},
+      {"opaque alpha: the dark pixels", PNG_FORMAT_GA, {}, square, true},
+      {"opaque alpha, colour 16 bits", PNG_FORMAT_LINEAR_RGB_ALPHA, {}, square, true},
+      {"opaque alpha, threshold above both", PNG_FORMAT_RGBA, {250, false}, all, true},
+      {"opaque alpha, inverted", PNG_FORMAT_GA, {-1, true}, all - square, true},
+      // Where alpha shapes the picture, a threshold also takes only the opaque pixels darker than it.
+      {"transparency, threshold above both", PNG_FORMAT_GA, {250, false}, square},
+      {"transparency, threshold below the ink", PNG_FORMAT_GA, {20, false}, 0},
+      {"transparency, threshold below the ink, inverted", PNG_FORMAT_RGBA, {20, true}, all},
   };
   Folder folder;
   for (const Case& c : cases) {
-    WritePicture(folder.At("t.png"), 256, 256, c.Format, Square);
+    WritePicture(folder.At("t.png"), 256, 256, c.Format, Square, c.Opaque);
     TargetMask mask;
     ASSERT_EQ(ReadTargetMask(folder.At("t.png"), c.Settings, mask), "") << c.Name;
     EXPECT_EQ(mask.Width, 256) << c.Name;
@@ -221,9 +245,9 @@ TEST(FitProgram, WithoutMapsItTriesTwoToEightAndKeepsOne) {
   EXPECT_LE(system.Maps.size(), 8u);
 }
 
-TEST(FitProgram, CtrlCWritesTheBestSoFar) {
-  Folder folder;
-  WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
+// A fit of 20 maps for ten minutes, started in the folder and waited for until its temporary output
+// exists: the search has begun.
+pid_t StartLongFit(const Folder& folder) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.Path.c_str()) != 0) _exit(99);
@@ -233,13 +257,19 @@ TEST(FitProgram, CtrlCWritesTheBestSoFar) {
           static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait until the temporary output exists: the search has begun.
   bool started = false;
   for (int i = 0; i < 3000 && !started; ++i) {
     for (const std::string& name : folder.Names()) started = started || name.rfind(".boxshape-save-", 0) == 0;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(started);
+  return child;
+}
+
+TEST(FitProgram, CtrlCWritesTheBestSoFar) {
+  Folder folder;
+  WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
+  pid_t child = StartLongFit(folder);
   kill(child, SIGINT);
   int status = 0;
   waitpid(child, &status, 0);
@@ -258,32 +288,115 @@ TEST(FitProgram, ErrorsGetOneLineAndWriteNothing) {
   const Case cases[] = {
       {"white.png -o out.box", 1, "boxshape-fit: white.png: the shape (the pixels darker than the threshold) is empty at the working resolution: nothing written\n"},
       {"white.png --invert -o out.box", 1, "boxshape-fit: white.png: the shape (the pixels darker than the threshold) fills the whole picture: nothing to fit, nothing written\n"},
+      {"ink.png -o out.box", 1, "boxshape-fit: ink.png: the shape (the pixels darker than the threshold) fills the whole picture: nothing to fit, nothing written\n"},
+      {"strip.png -o out.box", 1, "boxshape-fit: strip.png: the shape (the pixels darker than the threshold) fills the whole picture: nothing to fit, nothing written\n"},
       {"clear.png -o out.box", 1, "boxshape-fit: clear.png: the shape (the opaque pixels) is empty at the working resolution: nothing written\n"},
+      {"clear.png --threshold 100 -o out.box", 1, "boxshape-fit: clear.png: the shape (the opaque pixels darker than the threshold) is empty at the working resolution: nothing written\n"},
       {"missing.png -o out.box", 1, "boxshape-fit: missing.png: No such file or directory\n"},
       {"text.png -o out.box", 1, "boxshape-fit: text.png: not a readable PNG: "},
+      {"folder -o out.box", 1, "boxshape-fit: folder: is a folder\n"},
+      {"pipe.png -o out.box", 1, "boxshape-fit: pipe.png: is not a plain file\n"},
       {"huge.png -o out.box", 1, "boxshape-fit: huge.png: the picture is 8193 x 1; at most 8192 x 8192 is taken\n"},
       {"square.png -o nowhere/out.box", 1, "boxshape-fit: nowhere/out.box: cannot be written: No such file or directory\n"},
       {"square.png -o .", 1, "boxshape-fit: .: cannot be written: not a plain file, which is never replaced\n"},
-      {"square.png --maps 21 -o out.box", 2, "--maps: Value 21 not in range 1 to 20"},
-      {"square.png", 2, "--output is required"},
+      {"square.png -o square.png", 2, "boxshape-fit: square.png: is the target picture; give another -o\n"},
+      {"square.png -o symbolic.box", 2, "boxshape-fit: symbolic.box: is the target picture; give another -o\n"},
+      {"square.png -o hard.box", 2, "boxshape-fit: hard.box: is the target picture; give another -o\n"},
+      {"square.png -o out.png", 2, "boxshape-fit: out.png: the fit is text, not a picture: give .ifs or the editor's form\n"},
+      {"square.png -o out.PNG", 2, "boxshape-fit: out.PNG: the fit is text, not a picture: give .ifs or the editor's form\n"},
+      {"square.png -o ''", 2, "boxshape-fit: no output file: give -o OUTPUT\n"},
+      {"square.png --time nan -o out.box", 2, "boxshape-fit: --time must be from 0.1 to 1000000 seconds\n"},
+      {"square.png --maps 21 -o out.box", 2, "boxshape-fit: --maps: Value 21 not in range 1 to 20 (see --help)\n"},
+      {"square.png", 2, "boxshape-fit: --output is required (see --help)\n"},
   };
   Folder folder;
   WritePicture(folder.At("white.png"), 40, 40, PNG_FORMAT_GRAY, [](int, int) { return false; });
+  WritePicture(folder.At("ink.png"), 40, 40, PNG_FORMAT_GRAY, [](int, int) { return true; });
+  // Too thin to cover a cell of the working grid, yet all ink.
+  WritePicture(folder.At("strip.png"), 2000, 2, PNG_FORMAT_GRAY, [](int, int) { return true; });
   WritePicture(folder.At("clear.png"), 40, 40, PNG_FORMAT_GA, [](int, int) { return false; });
   WritePicture(folder.At("huge.png"), 8193, 1, PNG_FORMAT_GRAY, [](int x, int) { return x < 100; });
   WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
   std::ofstream(folder.At("text.png")) << "not a picture\n";
-  const std::vector<std::string> before = folder.Names();
+  fs::create_directory(folder.At("folder"));
+  ASSERT_EQ(mkfifo(folder.At("pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("square.png", folder.At("symbolic.box"));
+  fs::create_hard_link(folder.At("square.png"), folder.At("hard.box"));
+  const auto before = Contents(folder);
   for (const Case& c : cases) {
     Outcome fit = Fit(folder, c.Arguments);
     EXPECT_EQ(fit.Status, c.Status) << c.Arguments;
     EXPECT_NE(fit.Err.find(c.Message), std::string::npos) << c.Arguments << ": " << fit.Err;
-    if (c.Status == 1) {
-      EXPECT_EQ(std::count(fit.Err.begin(), fit.Err.end(), '\n'), 1) << c.Arguments << ": " << fit.Err;
-    }
+    EXPECT_EQ(std::count(fit.Err.begin(), fit.Err.end(), '\n'), 1) << c.Arguments << ": " << fit.Err;
     EXPECT_EQ(fit.Out, "") << c.Arguments;
-    EXPECT_EQ(folder.Names(), before) << c.Arguments;
+    EXPECT_TRUE(Contents(folder) == before) << c.Arguments;
   }
+}
+
+// Failures that come once the search has begun, or from the machine's limits: one line, exit 1, and the
+// folder as it was.
+TEST(FitProgram, FailuresUnderLimitsGetOneLineAndLeaveNothing) {
+  struct Case {
+    std::string Limits, Arguments, Message;
+  };
+  const Case cases[] = {
+      // The file of 20 maps is larger than 512 bytes, the messages are not.
+      {"ulimit -f 1", "square.png --maps 20 --time 2 --threads 2 -o out.box",
+       "boxshape-fit: out.box: cannot be written: File too large\n"},
+      // Every thread's stack is as large as the stack's limit, more than the address space allowed.
+      {"ulimit -s 4000000; ulimit -v 2000000", "square.png --maps 2 --time 2 --threads 2 -o out.box",
+       "boxshape-fit: cannot start the threads: "},
+      {"ulimit -v 100000", "large.png --time 2 -o out.box", "boxshape-fit: not enough memory\n"},
+  };
+  Folder folder;
+  WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
+  WritePicture(folder.At("large.png"), MostTargetSide, MostTargetSide, PNG_FORMAT_GRAY,
+               [](int x, int y) { return Square(x / 32, y / 32); });
+  const auto before = Contents(folder);
+  for (const Case& c : cases) {
+    Outcome fit = Fit(folder, c.Arguments, c.Limits);
+    EXPECT_EQ(fit.Status, 1) << c.Limits;
+    EXPECT_NE(fit.Err.find(c.Message), std::string::npos) << c.Limits << ": " << fit.Err;
+    EXPECT_EQ(std::count(fit.Err.begin(), fit.Err.end(), '\n'), 1) << c.Limits << ": " << fit.Err;
+    EXPECT_TRUE(Contents(folder) == before) << c.Limits;
+  }
+}
+
+TEST(FitProgram, ASetNamedLikeOneInSpaceIsWrittenFlat) {
+  Folder folder;
+  WritePicture(folder.At("leaf (3D).png"), 64, 64, PNG_FORMAT_GRAY, [](int x, int y) { return Square(x * 4, y * 4); });
+  Outcome fit = Fit(folder, "'leaf (3D).png' --maps 2 --time 2 --threads 2 -o leaf.ifs");
+  ASSERT_EQ(fit.Status, 0) << fit.Err;
+  EXPECT_EQ(ContractiveMaps(folder.At("leaf.ifs")).Name, "leaf__3D_");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"leaf (3D).png", "leaf.ifs"}));
+}
+
+TEST(FitProgram, TerminationLeavesNoTemporaryFile) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    Folder folder;
+    WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
+    pid_t child = StartLongFit(folder);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"square.png"}) << signal;
+  }
+}
+
+TEST(FitProgram, AClosedStandardOutputStillGetsTheFileWritten) {
+  Folder folder;
+  WritePicture(folder.At("l.png"), 120, 160, PNG_FORMAT_GRAY, [](int x, int y) { return x < 50 || y >= 110; });
+  // Each number of maps prints a line; the reader has gone after the first.
+  std::string command = "cd '" + folder.Path + "' && { '" + BOXSHAPE_FIT +
+                        "' l.png --time 6 --threads 2 -o l.box 2>.err; echo $? >.status; } | head -1 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.Get(".status"), "0\n");
+  EXPECT_EQ(folder.Get(".err"), "");
+  fs::remove(folder.At(".err"));
+  fs::remove(folder.At(".status"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"l.box", "l.png"}));
+  EXPECT_GE(ContractiveMaps(folder.At("l.box")).Maps.size(), 2u);
 }
 
 }  // namespace

@@ -192,7 +192,9 @@ std::string InputText(const std::string& path) {
 
 MapSystem ReadSystem(const std::string& text, const std::string& origin, const std::string& name) {
   try {
-    return ReadMapSystem(text, origin, name);
+    MapSystem system = ReadMapSystem(text, origin, name);
+    for (const std::string& skipped : system.Skipped) std::fprintf(stderr, "boxshape-render: warning: %s\n", skipped.c_str());
+    return system;
   } catch (const InputError& error) {
     Fail(FailureStatus, error.Message);
   }
@@ -279,6 +281,11 @@ double AvailableMemory() {
 int RunList(const std::string& text, const std::string& origin) {
   try {
     for (const SetEntry& set : ListSets(text, origin)) {
+      if (!set.Error.empty()) {
+        std::fprintf(stderr, "boxshape-render: warning: %s\n", set.Error.c_str());
+        std::printf("%s\tunreadable\t%s\tline %d\n", set.Name.c_str(), set.InSpace ? "3D" : "2D", set.Line);
+        continue;
+      }
       std::printf("%s\t%zu %s\t%s\tline %d\n", set.Name.c_str(), set.Maps, set.Maps == 1 ? "map" : "maps",
                   set.InSpace ? "3D" : "2D", set.Line);
     }

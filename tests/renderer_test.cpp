@@ -176,6 +176,9 @@ TEST(RenderInput, RefusalsNameTheFileLineAndColumn) {
       {"  \r\n", "", "f: the file is empty"},
       {SierpinskiFile, "halves", "f: --name applies only to a file of named sets"},
       {Collection, "galaxy (3D)", "f:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn"},
+      {Collection, "galaxy", "f:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn"},
+      {"a { 1 0 0 1 0 0 1 }\nb { 1 0 0 1 0 x 1 }", "b", "f:2:15: \"x\" is not a number"},
+      {"b { 1 0 0 1 0 x 1 }\nc { 1 0 0 1 0 0 -1 }", "", "f:1:15: \"x\" is not a number"},
       {"s (3D) { 1 2 3 }", "", "f:1:16: set \"s (3D)\" holds 3 numbers; each map in space takes thirteen: twelve coefficients and p"},
       {"s (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }", "", "f: holds only sets in space; only flat sets are drawn"},
       {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0 0\n}", "", "f:3:2: set \"a\": this map has no probability and the first one; give every map its probability or none"},
@@ -394,6 +397,46 @@ TEST(RenderProgram, CollectionsReadWhole) {
   EXPECT_TRUE(sets[0].InSpace);
   folder.Put("one.box", UnitSquareFile);
   EXPECT_EQ(Render(folder, "--list one.box").Err, "boxshape-render: one.box: --list applies only to a file of named sets\n");
+}
+
+// One set that cannot be read spoils only itself: it is listed as unreadable, passed over with a warning
+// naming its line, and refused when asked for by name; the others draw.
+TEST(RenderProgram, AnUnreadableSetSpoilsOnlyItself) {
+  const std::string file =
+      "leaf (3D) {\n .5 0 0 0 .5 0 0 0 .5 0 0 0 .5\n}\n"
+      "broken {\n .5 0 0 .5 0 0 1\n .5 0 0 .5 .5 oops 1\n}\n"
+      "short { 1 2 3 }\n"
+      "halves {\n .5 0 0 .5 0 0 1\n .5 0 0 .5 .5 0 1\n}\n";
+  MapSystem first = ReadMapSystem(file, "f", "");
+  EXPECT_EQ(first.Name, "halves");
+  EXPECT_EQ(first.Skipped, (std::vector<std::string>{
+                               "f:6:15: \"oops\" is not a number; set \"broken\" of line 4 skipped",
+                               "f:8:15: set \"short\" holds 3 numbers; each map takes seven: a b c d e f p; set \"short\" of line 8 skipped"}));
+  Folder folder;
+  folder.Put("sets.ifs", file);
+  Outcome list = Render(folder, "--list sets.ifs");
+  EXPECT_EQ(list.Status, 0);
+  EXPECT_EQ(list.Out, "leaf (3D)\t1 map\t3D\tline 1\nbroken\tunreadable\t2D\tline 4\nshort\tunreadable\t2D\tline 8\nhalves\t2 maps\t2D\tline 9\n");
+  EXPECT_EQ(list.Err, "boxshape-render: warning: sets.ifs:6:15: \"oops\" is not a number\n"
+                      "boxshape-render: warning: sets.ifs:8:15: set \"short\" holds 3 numbers; each map takes seven: a b c d e f p\n");
+  for (const std::string name : {"", "halves"}) {
+    Outcome drawn = Render(folder, "sets.ifs --size 20x20 -o out.png" + (name.empty() ? "" : " --name " + name));
+    EXPECT_EQ(drawn.Status, 0) << name << drawn.Err;
+    EXPECT_NE(drawn.Err.find("boxshape-render: warning: sets.ifs:6:15: \"oops\" is not a number; set \"broken\" of line 4 skipped\n"),
+              std::string::npos) << drawn.Err;
+    EXPECT_TRUE(folder.Has("out.png")) << name;
+    fs::remove(folder.Path + "/out.png");
+  }
+  const std::pair<std::string, std::string> refusals[] = {
+      {"broken", "boxshape-render: sets.ifs:6:15: \"oops\" is not a number\n"},
+      {"leaf", "boxshape-render: sets.ifs:1:1: \"leaf (3D)\" is a set in space; only flat sets are drawn\n"},
+  };
+  for (const auto& [name, message] : refusals) {
+    Outcome refused = Render(folder, "sets.ifs --name " + name + " -o out.png");
+    EXPECT_EQ(refused.Status, 1) << name;
+    EXPECT_EQ(refused.Err, message) << name;
+    EXPECT_FALSE(folder.Has("out.png")) << name;
+  }
 }
 
 // The probabilities of a set that gives none are those the editor writes when it saves the same maps.

@@ -687,6 +687,25 @@ TEST(RenderLook, DensityChangesSmoothnessNotExposure) {
   EXPECT_NEAR(medians[1], medians[2], 3);
 }
 
+// Maps and blend counts fill up at VisitBits visits; enough points to fill them must not darken the
+// picture. A picture of 4 x 4 pixels fills them with few points.
+TEST(RenderLook, FullCountsKeepTheExposure) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  auto mean = [&](const std::string& arguments) {
+    EXPECT_EQ(Render(folder, "s.box --size 4x4 --window -1,-1,2,2 --threads 2 " + arguments + " -o p.png").Status, 0) << arguments;
+    const std::vector<png_byte> pixels = ReadPicture(folder.Path + "/p.png").Pixels;
+    double sum = 0;
+    for (png_byte v : pixels) sum += v;
+    return pixels.empty() ? 0 : sum / pixels.size();
+  };
+  for (const std::string mode : {"maps", "blend"}) {
+    const double sparse = mean("--mode " + mode + " --density 1000");
+    EXPECT_GT(sparse, 20) << mode;
+    EXPECT_NEAR(mean("--mode " + mode + " --density 30000000"), sparse, 1.5) << mode;
+  }
+}
+
 TEST(RenderLook, GroundAndAlpha) {
   Folder folder;
   folder.Put("s.box", SierpinskiFile);

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -149,6 +152,34 @@ struct Worker {
   long long Points;
   std::atomic<long long> Done{0};
   bool Stopped = false;
+  bool OutOfMemory = false;
+  std::atomic<bool>* Abandoned = nullptr;  // set when the run ends early for a failure: every worker stops
+};
+
+// The threads of one run. Whatever leaves the run early (a thread that cannot start, memory running out)
+// stops and joins those started: a std::thread destroyed unjoined would end the program.
+struct ThreadGroup {
+  std::vector<std::thread> Threads;
+  std::atomic<bool> Abandoned{false};
+  ~ThreadGroup() {
+    Abandoned.store(true);
+    JoinAll();
+  }
+  void JoinAll() {
+    for (std::thread& thread : Threads) {
+      if (thread.joinable()) thread.join();
+    }
+    Threads.clear();
+  }
+  // A thread that cannot start is a std::system_error, whether the system refused it or memory did.
+  template <typename... Arguments>
+  void Start(Arguments&&... arguments) {
+    try {
+      Threads.emplace_back(std::forward<Arguments>(arguments)...);
+    } catch (const std::bad_alloc&) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+  }
 };
 
 // Adds 256 visits to the shared totals for every wrapped cell, saturating at `most`; the threads do so
@@ -164,8 +195,8 @@ void AddWraps(Histogram& histogram, std::uint32_t* totals, std::uint32_t most) {
   histogram.WrapCount = 0;
 }
 
-void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, ChaosKernel play, int index, Worker& worker,
-               std::uint32_t* totals) {
+void PlayWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, ChaosKernel play, int index, Worker& worker,
+                std::uint32_t* totals) {
   worker.Cells->WriteEveryPage();
   const Window& w = job.View;
   OrbitState orbits;
@@ -187,7 +218,7 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, Cha
   AddWraps(histogram, totals, most);
   long long left = worker.Points / OrbitLanes;
   while (left > 0) {
-    if (StopRequested.load(std::memory_order_relaxed)) {
+    if (StopRequested.load(std::memory_order_relaxed) || worker.Abandoned->load(std::memory_order_relaxed)) {
       worker.Stopped = true;
       return;
     }
@@ -200,6 +231,17 @@ void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, Cha
   FinishOrbits(table, orbits, histogram, kind, static_cast<int>(worker.Points % OrbitLanes));
   AddWraps(histogram, totals, most);
   worker.Done.store(worker.Points, std::memory_order_relaxed);
+}
+
+// A worker's thread: memory that runs out ends the run, not the program.
+void RunWorker(const ChaosJob& job, const KernelTable& table, CellKind kind, ChaosKernel play, int index, Worker& worker,
+               std::uint32_t* totals) {
+  try {
+    PlayWorker(job, table, kind, play, index, worker, totals);
+  } catch (const std::bad_alloc&) {
+    worker.OutOfMemory = worker.Stopped = true;
+    worker.Abandoned->store(true);
+  }
 }
 
 // Adds one thread's cells over [begin, end) to the totals, which hold the wraps: the visits left over and,
@@ -305,14 +347,14 @@ bool RunBlendGame(const ChaosJob& job, std::vector<std::uint32_t>& counts, std::
 namespace {
 
 // The progress bar on standard error until the workers' points done reach the total or a stop is asked.
-void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long long total) {
+void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long long total, const std::atomic<bool>& abandoned) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
     long long sum = 0;
     for (const std::atomic<long long>* d : done) sum += d->load(std::memory_order_relaxed);
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     DrawProgressBar(sum, total, seconds.count());
-    if (sum >= total || StopRequested.load()) break;
+    if (sum >= total || StopRequested.load() || abandoned.load()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   std::fputc('\n', stderr);
@@ -323,8 +365,7 @@ void FollowProgress(const std::vector<const std::atomic<long long>*>& done, long
 bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::vector<std::uint32_t>& counts,
           std::vector<std::uint32_t>& sums) {
   const std::size_t pixels = static_cast<std::size_t>(job.Width) * job.Height;
-  // The kernels address cells with 32 bits, the spare one included.
-  if (pixels >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  if (pixels > MostCells) throw std::bad_alloc();
   const PreparedTable prepared = PrepareKernelTable(job);
   const KernelTable table = ViewOf(prepared, job);
   const std::size_t cellBytes = CellBytes[kind];
@@ -333,34 +374,38 @@ bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::
   // The shared totals, the spare cell after the picture included.
   std::vector<std::uint32_t> totals(pixels + 1, 0);
   sums.assign(kind == ColourCells ? pixels : 0, 0);
+  // Declared after the workers, so that on a failure its threads are joined before their workers go.
   std::vector<std::unique_ptr<Worker>> workers;
+  ThreadGroup group;
   for (int t = 0; t < job.Threads; ++t) {
     workers.push_back(std::make_unique<Worker>());
     workers.back()->Cells = std::make_unique<CellBuffer>((pixels + 1) * cellBytes);
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
+    workers.back()->Abandoned = &group.Abandoned;
   }
-  std::vector<std::thread> threads;
   // A one-thread job without a progress bar plays and merges on the caller's thread: the web page has no threads.
   const bool here = job.Threads == 1 && !job.ShowProgress;
   for (int t = 0; t < job.Threads; ++t) {
     if (here) RunWorker(job, table, kind, play, t, *workers[t], totals.data());
-    else threads.emplace_back(RunWorker, std::cref(job), std::cref(table), kind, play, t, std::ref(*workers[t]), totals.data());
+    else group.Start(RunWorker, std::cref(job), std::cref(table), kind, play, t, std::ref(*workers[t]), totals.data());
   }
 
   if (job.ShowProgress) {
     std::vector<const std::atomic<long long>*> done;
     for (const auto& worker : workers) done.push_back(&worker->Done);
-    FollowProgress(done, job.Points);
+    FollowProgress(done, job.Points, group.Abandoned);
   }
-  for (std::thread& thread : threads) thread.join();
+  group.JoinAll();
 
   bool stopped = false;
-  for (const auto& worker : workers) stopped = stopped || worker->Stopped;
+  for (const auto& worker : workers) {
+    if (worker->OutOfMemory) throw std::bad_alloc();
+    stopped = stopped || worker->Stopped;
+  }
   if (stopped) return false;
   totals.pop_back();  // the spare cell
   // The merge is split by pixels over as many threads, and each thread's part into pieces that stay in
   // the cache while every worker's cells are added to them.
-  threads.clear();
   for (int t = 0; t < job.Threads; ++t) {
     auto merge = [&, t] {
       const std::size_t begin = pixels * t / job.Threads, end = pixels * (t + 1) / job.Threads;
@@ -372,9 +417,9 @@ bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::
       }
     };
     if (here) merge();
-    else threads.emplace_back(merge);
+    else group.Start(merge);
   }
-  for (std::thread& thread : threads) thread.join();
+  group.JoinAll();
   counts = std::move(totals);
   return true;
 }

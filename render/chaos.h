@@ -43,10 +43,15 @@ struct ChaosJob {
   bool ShowProgress;                   // a progress bar on standard error
 };
 
+// The kernels address a thread's cells with 32 bits, a spare cell after the picture's included: the most
+// count pixels a job may have.
+constexpr std::uint64_t MostCells = 0xFFFFFFFEu;
+
 // Bytes the job's count buffers take.
 double ChaosBufferBytes(const ChaosJob& job);
 // Plays the job into counts (Width x Height, row 0 on top). The same job gives the same counts on every
-// run. False when StopRequested ended it early. Throws std::bad_alloc when the buffers do not fit.
+// run. False when StopRequested ended it early. Throws std::bad_alloc when the buffers do not fit or the
+// picture has more than MostCells, std::system_error when a thread cannot start.
 bool RunChaosGame(const ChaosJob& job, std::vector<std::uint32_t>& counts);
 
 // Bytes the job's count and colour buffers take in blend mode.

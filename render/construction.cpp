@@ -64,6 +64,8 @@ void FillQuad(const Point p[4], const Panel& panel, int width, std::uint32_t out
   int firstRow = Within(std::floor(top - 0.5), 0, panel.Height);
   int endRow = Within(std::ceil(bottom + 0.5), 0, panel.Height);
   for (int row = firstRow; row < endRow; ++row) {
+    // A quad may cover the whole picture, and a stage may hold a million of them.
+    if (StopRequested.load(std::memory_order_relaxed)) return;
     const double y = row + 0.5;
     double left = HUGE_VAL, right = -HUGE_VAL;
     for (int i = 0; i < 4; ++i) {
@@ -120,6 +122,7 @@ void DrawEdge(Point a, Point b, int line, const Panel& panel, int width, std::ui
 
 void DrawStage(const ConstructionJob& job, const std::vector<Quad>& stage, const Panel& panel, std::vector<std::uint32_t>& counts) {
   for (const Quad& q : stage) {
+    if (StopRequested.load(std::memory_order_relaxed)) return;
     Point world[4], pixels[4];
     Corners(q, world);
     bool finite = true;
@@ -168,7 +171,7 @@ Bounds ConstructionBounds(const ConstructionJob& job) {
   return bounds;
 }
 
-void DrawConstruction(const ConstructionJob& job, const Window& view, std::vector<std::uint32_t>& counts) {
+bool DrawConstruction(const ConstructionJob& job, const Window& view, std::vector<std::uint32_t>& counts) {
   counts.assign(static_cast<std::size_t>(job.Width) * job.Height, 0);
   std::vector<Quad> stage{{1, 0, 0, 1, 0, 0, 0}};
   int panel = 0;
@@ -180,4 +183,5 @@ void DrawConstruction(const ConstructionJob& job, const Window& view, std::vecto
     DrawStage(job, stage, where, counts);
     ++panel;
   }
+  return !StopRequested.load();
 }

@@ -28,5 +28,6 @@ struct ConstructionJob {
 Bounds ConstructionBounds(const ConstructionJob& job);
 // Draws the quads into counts (Width x Height, row 0 on top), each panel showing `view`: a count pixel
 // covered by a quad (its centre inside) or by an outline gets one visit, with the map field of the
-// maps layout holding 1 + the quad's outermost map, 0 for the unit square itself.
-void DrawConstruction(const ConstructionJob& job, const Window& view, std::vector<std::uint32_t>& counts);
+// maps layout holding 1 + the quad's outermost map, 0 for the unit square itself. False, the counts
+// unfinished, when StopRequested ended it early.
+bool DrawConstruction(const ConstructionJob& job, const Window& view, std::vector<std::uint32_t>& counts);

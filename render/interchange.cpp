@@ -33,10 +33,14 @@ Position PositionOf(const std::string& text, std::size_t offset) {
 // A word or a set name of the input, as messages show it.
 std::string Quoted(const std::string& word) { return "\"" + Printable(word) + "\""; }
 
+std::string MessageAt(const std::string& origin, const std::string& text, std::size_t offset, const std::string& message) {
+  Position at = PositionOf(text, offset);
+  return origin + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + ": " + message;
+}
+
 [[noreturn]] void FailAt(const std::string& origin, const std::string& text, std::size_t offset,
                          const std::string& message) {
-  Position at = PositionOf(text, offset);
-  throw InputError{origin + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + ": " + message};
+  throw InputError{MessageAt(origin, text, offset, message)};
 }
 
 // Past blanks and ";" comments.
@@ -65,7 +69,10 @@ std::string Trimmed(const std::string& text) {
 constexpr std::size_t FlatWidth = 7, UnweightedWidth = 6, SpaceWidth = 13;
 
 struct Block {
-  std::string Name;
+  std::string Name;   // as written, a "(3D)" marker included
+  std::string Key;    // the name without its "(3D)" marker, which --name also finds
+  int Line;           // where the name starts
+  std::string Error;  // why the set cannot be drawn, "" when it can
   std::size_t NameAt, CloseAt;
   bool InSpace;
   std::size_t Width;  // numbers a map
@@ -91,10 +98,21 @@ std::vector<LineRun> LineRuns(const std::string& text, const Block& block) {
   return runs;
 }
 
-bool MarkedInSpace(const std::string& name) {
+std::size_t SpaceMarker(const std::string& name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("(3d)") != std::string::npos;
+  return lower.find("(3d)");
+}
+
+bool MarkedInSpace(const std::string& name) { return SpaceMarker(name) != std::string::npos; }
+
+// The name without its "(3D)" marker: "leaf (3D)" is the set "leaf", in space.
+std::string KeyOf(const std::string& name) {
+  const std::size_t marker = SpaceMarker(name);
+  if (marker == std::string::npos) return name;
+  std::string before = Trimmed(name.substr(0, marker)), after = Trimmed(name.substr(marker + 4));
+  std::string key = before.empty() || after.empty() ? before + after : before + " " + after;
+  return key.empty() ? name : key;
 }
 
 // Sets block.InSpace, block.Width and block.Maps. A map is one line when every line holds six or seven numbers (or,
@@ -143,9 +161,34 @@ void Lay(const std::string& text, const std::string& origin, Block& block) {
   }
 }
 
+// The maps of a flat set, its probabilities checked. Throws InputError.
+MapSystem MapsOf(const std::string& text, const std::string& origin, const Block& block) {
+  MapSystem system{block.Name, InputForm::Interchange, {}};
+  system.ProbabilitiesDerived = block.Width == UnweightedWidth;
+  const std::vector<double>& n = block.Numbers;
+  double total = 0;
+  for (std::size_t i = 0; i + block.Width <= n.size(); i += block.Width) {
+    double p = system.ProbabilitiesDerived ? 0 : n[i + 6];
+    if (p < 0) FailAt(origin, text, block.NameAt, "set " + Quoted(block.Name) + " has a negative probability");
+    system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], p});
+    total += p;
+  }
+  if (system.Maps.empty()) FailAt(origin, text, block.NameAt, "set " + Quoted(block.Name) + " holds no maps");
+  if (!system.ProbabilitiesDerived && !(total > 0)) {
+    FailAt(origin, text, block.NameAt, "the probabilities of set " + Quoted(block.Name) + " add up to 0");
+  }
+  // Beyond the largest number every share would come out 0.
+  if (!std::isfinite(total)) {
+    FailAt(origin, text, block.NameAt, "the probabilities of set " + Quoted(block.Name) + " add up to more than 1e308");
+  }
+  return system;
+}
+
 // Every "name { numbers }" block of the interchange form, checked number by number and laid into maps.
 std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin) {
   std::vector<Block> blocks;
+  std::size_t scanned = 0;
+  int line = 1;
   std::size_t at = SkipBlank(text, 0);
   while (at < text.size()) {
     Block block{};
@@ -163,24 +206,46 @@ std::vector<Block> ReadBlocks(const std::string& text, const std::string& origin
     if (at >= text.size()) FailAt(origin, text, block.NameAt, "a set name without a \"{\" after it");
     block.Name = Trimmed(name);
     if (block.Name.empty()) FailAt(origin, text, at, "a set without a name before its \"{\"");
+    block.Key = KeyOf(block.Name);
+    block.InSpace = MarkedInSpace(block.Name);
+    for (; scanned < block.NameAt; ++scanned) line += text[scanned] == '\n';
+    block.Line = line;
     std::size_t open = at++;
+    // A fault inside the braces spoils this set alone: its first is kept, and the reading goes on to its "}".
     for (;;) {
       at = SkipBlank(text, at);
-      if (at >= text.size()) FailAt(origin, text, open, "set " + Quoted(block.Name) + " has no closing \"}\"");
+      if (at >= text.size()) {
+        // The file ends inside the set: its first fault, if any, is the one a reader meets first.
+        if (!block.Error.empty()) throw InputError{block.Error};
+        FailAt(origin, text, open, "set " + Quoted(block.Name) + " has no closing \"}\"");
+      }
       if (text[at] == '}') break;
       std::size_t end = at;
       while (end < text.size() && !IsSpace(text[end]) && text[end] != '}' && text[end] != ';' && text[end] != '{') ++end;
       std::string word = text.substr(at, end - at);
       char* stop = nullptr;
       double value = word.empty() ? 0 : std::strtod(word.c_str(), &stop);
-      if (word.empty() || stop != word.c_str() + word.size()) FailAt(origin, text, at, Quoted(word.empty() ? text.substr(at, 1) : word) + " is not a number");
-      if (!std::isfinite(value)) FailAt(origin, text, at, Quoted(word) + " is out of range");
+      std::string fault;
+      if (word.empty() || stop != word.c_str() + word.size()) fault = Quoted(word.empty() ? text.substr(at, 1) : word) + " is not a number";
+      else if (!std::isfinite(value)) fault = Quoted(word) + " is out of range";
+      if (!fault.empty()) {
+        if (block.Error.empty()) block.Error = MessageAt(origin, text, at, fault);
+        at = std::max(end, at + 1);
+        continue;
+      }
       block.Numbers.push_back(value);
       block.NumberAt.push_back(at);
       at = end;
     }
     block.CloseAt = at;
-    Lay(text, origin, block);
+    if (block.Error.empty()) {
+      try {
+        Lay(text, origin, block);
+        if (!block.InSpace) MapsOf(text, origin, block);
+      } catch (const InputError& error) {
+        block.Error = error.Message;
+      }
+    }
     blocks.push_back(block);
     at = SkipBlank(text, at + 1);
   }
@@ -209,44 +274,30 @@ std::string TextPosition(const std::string& text, std::size_t offset) {
 
 std::vector<SetEntry> ListInterchange(const std::string& text, const std::string& origin) {
   std::vector<SetEntry> entries;
-  std::size_t scanned = 0;
-  int line = 1;
-  for (const Block& block : ReadBlocks(text, origin)) {
-    for (; scanned < block.NameAt; ++scanned) line += text[scanned] == '\n';
-    entries.push_back({block.Name, block.Maps, block.InSpace, line});
-  }
+  for (const Block& block : ReadBlocks(text, origin)) entries.push_back({block.Name, block.Maps, block.InSpace, block.Line, block.Error});
   return entries;
 }
 
 MapSystem ReadInterchange(const std::string& text, const std::string& origin, const std::string& name) {
   std::vector<Block> blocks = ReadBlocks(text, origin);
   const Block* chosen = nullptr;
+  const Block* firstUnreadable = nullptr;
   for (const Block& block : blocks) {
-    if (name.empty() ? !block.InSpace : block.Name == name) {
+    if (!firstUnreadable && !block.Error.empty()) firstUnreadable = &block;
+    if (name.empty() ? !block.InSpace && block.Error.empty() : block.Name == name || block.Key == name) {
       chosen = &block;
       break;
     }
   }
+  if (!chosen && name.empty() && firstUnreadable) throw InputError{firstUnreadable->Error};
   if (!chosen && name.empty()) throw InputError{origin + ": holds only sets in space; only flat sets are drawn"};
   if (!chosen) throw InputError{origin + ": no set named " + Quoted(name)};
+  if (!chosen->Error.empty()) throw InputError{chosen->Error};
   if (chosen->InSpace) FailAt(origin, text, chosen->NameAt, Quoted(chosen->Name) + " is a set in space; only flat sets are drawn");
-  MapSystem system{chosen->Name, InputForm::Interchange, {}};
-  system.ProbabilitiesDerived = chosen->Width == UnweightedWidth;
-  const std::vector<double>& n = chosen->Numbers;
-  double total = 0;
-  for (std::size_t i = 0; i + chosen->Width <= n.size(); i += chosen->Width) {
-    double p = system.ProbabilitiesDerived ? 0 : n[i + 6];
-    if (p < 0) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " has a negative probability");
-    system.Maps.push_back({n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5], p});
-    total += p;
-  }
-  if (system.Maps.empty()) FailAt(origin, text, chosen->NameAt, "set " + Quoted(chosen->Name) + " holds no maps");
-  if (!system.ProbabilitiesDerived && !(total > 0)) {
-    FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to 0");
-  }
-  // Beyond the largest number every share would come out 0.
-  if (!std::isfinite(total)) {
-    FailAt(origin, text, chosen->NameAt, "the probabilities of set " + Quoted(chosen->Name) + " add up to more than 1e308");
+  MapSystem system = MapsOf(text, origin, *chosen);
+  for (const Block& block : blocks) {
+    if (block.Error.empty()) continue;
+    system.Skipped.push_back(block.Error + "; set " + Quoted(block.Name) + " of line " + std::to_string(block.Line) + " skipped");
   }
   return system;
 }

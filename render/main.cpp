@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "boxes/box_table.h"
@@ -193,7 +194,9 @@ std::string InputText(const std::string& path) {
 
 MapSystem ReadSystem(const std::string& text, const std::string& origin, const std::string& name) {
   try {
-    return ReadMapSystem(text, origin, name);
+    MapSystem system = ReadMapSystem(text, origin, name);
+    for (const std::string& skipped : system.Skipped) std::fprintf(stderr, "boxshape-render: warning: %s\n", skipped.c_str());
+    return system;
   } catch (const InputError& error) {
     Fail(FailureStatus, error.Message);
   }
@@ -218,7 +221,7 @@ void OpenPending(const std::string& target) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (error != 0) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
   Pending.File = open_memstream(&Pending.Bytes, &Pending.Size);
-  if (!Pending.File) Fail(FailureStatus, "out of memory");
+  if (!Pending.File) Fail(FailureStatus, "not enough memory");
 }
 
 void CommitPending() {
@@ -280,6 +283,11 @@ double AvailableMemory() {
 int RunList(const std::string& text, const std::string& origin) {
   try {
     for (const SetEntry& set : ListSets(text, origin)) {
+      if (!set.Error.empty()) {
+        std::fprintf(stderr, "boxshape-render: warning: %s\n", set.Error.c_str());
+        std::printf("%s\tunreadable\t%s\tline %d\n", set.Name.c_str(), set.InSpace ? "3D" : "2D", set.Line);
+        continue;
+      }
       std::printf("%s\t%zu %s\t%s\tline %d\n", set.Name.c_str(), set.Maps, set.Maps == 1 ? "map" : "maps",
                   set.InSpace ? "3D" : "2D", set.Line);
     }
@@ -342,10 +350,15 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
   // The editor's plot runs to its last point: on a thread of its own, so that Ctrl-C ends the program at once.
   std::atomic<bool> plotted{false};
-  std::thread plot([&] {
-    PlotAttractorPoints(points);
-    plotted.store(true);
-  });
+  std::thread plot;
+  try {
+    plot = std::thread([&] {
+      PlotAttractorPoints(points);
+      plotted.store(true);
+    });
+  } catch (const std::exception&) {
+    Fail(FailureStatus, "cannot start the threads");
+  }
   while (!plotted.load()) {
     if (StopRequested.load()) Interrupted();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -407,6 +420,12 @@ int RunRender(const MapSystem& system, const Options& o, const PictureStyle& loo
   if (!fitWindow) job.View = ParseWindow(o.WindowText);
   const bool blend = look.Mode == PictureMode::Blend;
   RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height);
+  const std::uint64_t cells = static_cast<std::uint64_t>(job.Width) * static_cast<std::uint64_t>(job.Height);
+  if (cells > MostCells) {
+    Fail(UsageStatus, "--size " + o.Size + " --supersample " + std::to_string(o.Supersample) + " counts " + std::to_string(job.Width) +
+                          " x " + std::to_string(job.Height) + " cells; at most " + std::to_string(MostCells) +
+                          " cells: use a smaller --size or --supersample");
+  }
   OpenPending(o.Output);
   CountedPicture picture;
   std::string error;
@@ -414,8 +433,8 @@ int RunRender(const MapSystem& system, const Options& o, const PictureStyle& loo
     error = CountPicture(job, fitWindow, look, picture);
   } catch (const std::bad_alloc&) {
     Fail(FailureStatus, "not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads");
-  } catch (const std::system_error& failure) {
-    Fail(FailureStatus, std::string("cannot start the threads: ") + failure.what());
+  } catch (const std::system_error&) {
+    Fail(FailureStatus, "cannot start the threads");
   }
   if (StopRequested.load()) Interrupted();
   if (!error.empty()) Fail(FailureStatus, error + "; give one with --window");
@@ -443,7 +462,7 @@ int RunConstruction(const MapSystem& system, const Options& o, const PictureStyl
   OpenPending(o.Output);
   std::vector<std::uint32_t> counts;
   try {
-    DrawConstruction(job, view, counts);
+    if (!DrawConstruction(job, view, counts)) Interrupted();
   } catch (const std::bad_alloc&) {
     Fail(FailureStatus, "not enough memory for the picture; use a smaller --size, --supersample or --depth");
   }
@@ -546,8 +565,18 @@ int Run(int argc, char** argv) {
   unsigned long long seed = 0;
   if (!ParseWhole(o.SeedText, UINT64_MAX, seed)) Fail(UsageStatus, "--seed " + Printable(o.SeedText) + ": give a whole number from 0 to 2^64 - 1");
   o.Seed = seed;
-  // NaN passes every range check of the option parser.
-  if (!(o.Gamma >= 0.05 && o.Gamma <= 20)) Fail(UsageStatus, "--gamma must be from 0.05 to 20");
+  // NaN passes every range check of the option parser, on the command line and from a picture's settings.
+  const struct {
+    const char* Option;
+    double Value;
+    const char* Range;
+    double Low, High;
+  } ranges[] = {{"--gamma", o.Gamma, "from 0.05 to 20", 0.05, 20},
+                {"--brightness", o.Brightness, "from 0.01 to 100", 0.01, 100},
+                {"--vibrancy", o.Vibrancy, "from 0 to 1", 0, 1}};
+  for (const auto& range : ranges) {
+    if (!(range.Value >= range.Low && range.Value <= range.High)) Fail(UsageStatus, std::string(range.Option) + " must be " + range.Range);
+  }
   bool pointsGiven = app->count("--points") > 0;
   if (pointsGiven && (o.Points < 1 || o.Points > MostPoints)) Fail(UsageStatus, "--points must be from 1 to 10^15");
   if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
@@ -582,7 +611,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    Fail(FailureStatus, "out of memory");
+    Fail(FailureStatus, "not enough memory");
   } catch (const std::exception& error) {
     Fail(FailureStatus, Printable(error.what(), 200));
   }

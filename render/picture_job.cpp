@@ -102,7 +102,20 @@ std::string CountPicture(ChaosJob& job, bool fitWindow, const PictureStyle& look
                                                       : RunChaosGame(job, picture.Counts);
   if (!played) return "";
   picture.Style = look;
-  picture.Style.PointsPerCount = static_cast<double>(job.Points) / (static_cast<double>(job.Width) * job.Height);
+  const double cells = static_cast<double>(job.Width) * job.Height;
+  picture.Style.PointsPerCount = static_cast<double>(job.Points) / cells;
+  // Maps and blend counts stop at VisitBits visits, while the points played go on: once a pixel is
+  // full, exposure is measured against the visits counted, so more points do not darken the picture.
+  if (look.Mode == PictureMode::Maps || look.Mode == PictureMode::Blend) {
+    double counted = 0;
+    bool full = false;
+    for (std::uint32_t count : picture.Counts) {
+      const std::uint32_t visits = count & VisitBits;
+      counted += visits;
+      full = full || visits == VisitBits;
+    }
+    if (full) picture.Style.PointsPerCount = counted / cells;
+  }
   return "";
 }
 

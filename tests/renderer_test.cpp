@@ -176,6 +176,9 @@ TEST(RenderInput, RefusalsNameTheFileLineAndColumn) {
       {"  \r\n", "", "f: the file is empty"},
       {SierpinskiFile, "halves", "f: --name applies only to a file of named sets"},
       {Collection, "galaxy (3D)", "f:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn"},
+      {Collection, "galaxy", "f:7:1: \"galaxy (3D)\" is a set in space; only flat sets are drawn"},
+      {"a { 1 0 0 1 0 0 1 }\nb { 1 0 0 1 0 x 1 }", "b", "f:2:15: \"x\" is not a number"},
+      {"b { 1 0 0 1 0 x 1 }\nc { 1 0 0 1 0 0 -1 }", "", "f:1:15: \"x\" is not a number"},
       {"s (3D) { 1 2 3 }", "", "f:1:16: set \"s (3D)\" holds 3 numbers; each map in space takes thirteen: twelve coefficients and p"},
       {"s (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }", "", "f: holds only sets in space; only flat sets are drawn"},
       {"a {\n 1 0 0 1 0 0 1\n 1 0 0 1 0 0\n}", "", "f:3:2: set \"a\": this map has no probability and the first one; give every map its probability or none"},
@@ -394,6 +397,46 @@ TEST(RenderProgram, CollectionsReadWhole) {
   EXPECT_TRUE(sets[0].InSpace);
   folder.Put("one.box", UnitSquareFile);
   EXPECT_EQ(Render(folder, "--list one.box").Err, "boxshape-render: one.box: --list applies only to a file of named sets\n");
+}
+
+// One set that cannot be read spoils only itself: it is listed as unreadable, passed over with a warning
+// naming its line, and refused when asked for by name; the others draw.
+TEST(RenderProgram, AnUnreadableSetSpoilsOnlyItself) {
+  const std::string file =
+      "leaf (3D) {\n .5 0 0 0 .5 0 0 0 .5 0 0 0 .5\n}\n"
+      "broken {\n .5 0 0 .5 0 0 1\n .5 0 0 .5 .5 oops 1\n}\n"
+      "short { 1 2 3 }\n"
+      "halves {\n .5 0 0 .5 0 0 1\n .5 0 0 .5 .5 0 1\n}\n";
+  MapSystem first = ReadMapSystem(file, "f", "");
+  EXPECT_EQ(first.Name, "halves");
+  EXPECT_EQ(first.Skipped, (std::vector<std::string>{
+                               "f:6:15: \"oops\" is not a number; set \"broken\" of line 4 skipped",
+                               "f:8:15: set \"short\" holds 3 numbers; each map takes seven: a b c d e f p; set \"short\" of line 8 skipped"}));
+  Folder folder;
+  folder.Put("sets.ifs", file);
+  Outcome list = Render(folder, "--list sets.ifs");
+  EXPECT_EQ(list.Status, 0);
+  EXPECT_EQ(list.Out, "leaf (3D)\t1 map\t3D\tline 1\nbroken\tunreadable\t2D\tline 4\nshort\tunreadable\t2D\tline 8\nhalves\t2 maps\t2D\tline 9\n");
+  EXPECT_EQ(list.Err, "boxshape-render: warning: sets.ifs:6:15: \"oops\" is not a number\n"
+                      "boxshape-render: warning: sets.ifs:8:15: set \"short\" holds 3 numbers; each map takes seven: a b c d e f p\n");
+  for (const std::string name : {"", "halves"}) {
+    Outcome drawn = Render(folder, "sets.ifs --size 20x20 -o out.png" + (name.empty() ? "" : " --name " + name));
+    EXPECT_EQ(drawn.Status, 0) << name << drawn.Err;
+    EXPECT_NE(drawn.Err.find("boxshape-render: warning: sets.ifs:6:15: \"oops\" is not a number; set \"broken\" of line 4 skipped\n"),
+              std::string::npos) << drawn.Err;
+    EXPECT_TRUE(folder.Has("out.png")) << name;
+    fs::remove(folder.Path + "/out.png");
+  }
+  const std::pair<std::string, std::string> refusals[] = {
+      {"broken", "boxshape-render: sets.ifs:6:15: \"oops\" is not a number\n"},
+      {"leaf", "boxshape-render: sets.ifs:1:1: \"leaf (3D)\" is a set in space; only flat sets are drawn\n"},
+  };
+  for (const auto& [name, message] : refusals) {
+    Outcome refused = Render(folder, "sets.ifs --name " + name + " -o out.png");
+    EXPECT_EQ(refused.Status, 1) << name;
+    EXPECT_EQ(refused.Err, message) << name;
+    EXPECT_FALSE(folder.Has("out.png")) << name;
+  }
 }
 
 // The probabilities of a set that gives none are those the editor writes when it saves the same maps.
@@ -644,6 +687,25 @@ TEST(RenderLook, DensityChangesSmoothnessNotExposure) {
   EXPECT_NEAR(medians[1], medians[2], 3);
 }
 
+// Maps and blend counts fill up at VisitBits visits; enough points to fill them must not darken the
+// picture. A picture of 4 x 4 pixels fills them with few points.
+TEST(RenderLook, FullCountsKeepTheExposure) {
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  auto mean = [&](const std::string& arguments) {
+    EXPECT_EQ(Render(folder, "s.box --size 4x4 --window -1,-1,2,2 --threads 2 " + arguments + " -o p.png").Status, 0) << arguments;
+    const std::vector<png_byte> pixels = ReadPicture(folder.Path + "/p.png").Pixels;
+    double sum = 0;
+    for (png_byte v : pixels) sum += v;
+    return pixels.empty() ? 0 : sum / pixels.size();
+  };
+  for (const std::string mode : {"maps", "blend"}) {
+    const double sparse = mean("--mode " + mode + " --density 1000");
+    EXPECT_GT(sparse, 20) << mode;
+    EXPECT_NEAR(mean("--mode " + mode + " --density 30000000"), sparse, 1.5) << mode;
+  }
+}
+
 TEST(RenderLook, GroundAndAlpha) {
   Folder folder;
   folder.Put("s.box", SierpinskiFile);
@@ -729,6 +791,10 @@ TEST(RenderLook, PaletteStripAndListGiveTheSamePicture) {
   ASSERT_EQ(Render(folder, common + "--palette-file strip.png -o a.png").Status, 0);
   ASSERT_EQ(Render(folder, common + "--colours ff7800,00a050,2828c8 -o b.png").Status, 0);
   EXPECT_EQ(ReadPicture(folder.Path + "/a.png").Pixels, ReadPicture(folder.Path + "/b.png").Pixels);
+  // A pipe can be read only once.
+  Outcome piped = Render(folder, common + "--palette-file /dev/stdin -o c.png", "cat strip.png |");
+  ASSERT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(ReadPicture(folder.Path + "/c.png").Pixels, ReadPicture(folder.Path + "/b.png").Pixels);
 }
 
 // Depth 3 of the Sierpinski maps: 27 squares of side 1/8, 27/64 of the unit square.
@@ -916,19 +982,22 @@ TEST(RenderProgram, PictureTextIsReadWithinBounds) {
   }
 }
 
-// Ctrl-C once the program has taken it over: during the editor's plot, and during the window-fitting
-// pass over a set of many maps. Each stops at once with 130 and leaves nothing.
+// Ctrl-C once the program has taken it over: during the editor's plot, during the window-fitting
+// pass over a set of many maps, and while a construction fills its quads. Each stops at once with 130 and leaves nothing.
 TEST(RenderProgram, CtrlCStopsEveryStage) {
   std::string many = "many {\n";
   for (int i = 0; i < 300000; ++i) many += "0.001 0 0 0.001 0." + std::to_string(i % 997) + " 0." + std::to_string(i % 991) + " 1\n";
   const std::vector<std::vector<std::string>> cases = {
       {"s.box", "--like-editor", "--points", "1000000000000", "-o", "out.png"},
       {"many.ifs", "--size", "10x10", "--points", "1", "-o", "out.png"},
+      // A million quads, each covering the whole picture: hours of filling.
+      {"stack.ifs", "--mode", "construction", "--depth", "5", "--fill", "--size", "2000x2000", "-o", "out.png"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     Folder folder;
     folder.Put("s.box", SierpinskiFile);
     folder.Put("many.ifs", many + "}\n");
+    folder.Put("stack.ifs", "stack {\n" + Repeat("1 0 0 1 0 0 1\n", 16) + "}\n");
     pid_t child = fork();
     if (child == 0) {
       if (chdir(folder.Path.c_str()) != 0) _exit(99);
@@ -955,7 +1024,7 @@ TEST(RenderProgram, CtrlCStopsEveryStage) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << arguments[0];
     EXPECT_EQ(WEXITSTATUS(status), 130) << arguments[0];
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"many.ifs", "s.box"})) << arguments[0];
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"many.ifs", "s.box", "stack.ifs"})) << arguments[0];
   }
 }
 
@@ -1007,6 +1076,65 @@ TEST(RenderProgram, NumbersThatMeanNothingAreRefused) {
   folder.Put("mixed.ifs", "m { 1.00005 0 0 1.00005 0.1 0.1 1 0.5 0 0 0.5 0 0 1 }");
   EXPECT_EQ(Render(folder, "s.box --seed 18446744073709551615 --size 8x8 -o a.png").Status, 0);
   EXPECT_EQ(Render(folder, "mixed.ifs --size 8x8 -o b.png").Status, 0);
+}
+
+// Not-a-number and infinity in every option of a real number, given or stored in a picture: a usage error
+// naming the option, never a blank picture.
+TEST(RenderProgram, EveryRealOptionRefusesNanAndInfinity) {
+  struct Case {
+    std::string Option, Value;
+  };
+  std::vector<Case> cases;
+  for (const char* option : {"--gamma", "--brightness", "--vibrancy", "--density"}) {
+    for (const char* value : {"nan", "-nan", "inf", "-inf"}) cases.push_back({option, value});
+  }
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    folder.Put("stored.png", PngWithText({{"boxshape-render settings", "--size 8x8\n" + c.Option + " " + c.Value + "\n"},
+                                          {"boxshape-render input", SierpinskiFile}}));
+    const std::string given = "s.box --size 8x8 " + c.Option + "=" + c.Value + " -o out.png";
+    for (const std::string& arguments : {given, std::string("--from-png stored.png -o out.png")}) {
+      Outcome outcome = Render(folder, arguments);
+      EXPECT_EQ(outcome.Status, 2) << arguments << ": " << outcome.Err;
+      EXPECT_EQ(outcome.Err.rfind("boxshape-render: " + c.Option, 0), 0u) << arguments << ": " << outcome.Err;
+      EXPECT_FALSE(folder.Has("out.png")) << arguments;
+    }
+  }
+  Folder folder;
+  folder.Put("s.box", SierpinskiFile);
+  EXPECT_EQ(Render(folder, "s.box --window nan,0,1,1 -o out.png").Status, 2);
+  EXPECT_EQ(Render(folder, "s.box --window 0,0,inf,1 -o out.png").Status, 2);
+}
+
+// Limits of the machine end in one line and leave no file: more count cells than the kernels address,
+// threads the system will not start, buffers beyond the address space.
+TEST(RenderProgram, LimitsOfTheMachineAreOneLine) {
+  struct Case {
+    std::string Prefix, Arguments;
+    int Status;
+    std::string Message;
+  };
+  const std::string cells = "at most 4294967294 cells: use a smaller --size or --supersample\n";
+  const Case cases[] = {
+      {"", "--size 16384x16384 --supersample 4 --threads 1", 2,
+       "boxshape-render: --size 16384x16384 --supersample 4 counts 65536 x 65536 cells; " + cells},
+      {"", "--mode maps --size 16384x16384 --supersample 4 --threads 1", 2,
+       "boxshape-render: --size 16384x16384 --supersample 4 counts 65536 x 65536 cells; " + cells},
+      {"ulimit -s 8192; ulimit -v 1000000;", "--size 100x100 --threads 256", 1, "boxshape-render: cannot start the threads\n"},
+      {"ulimit -s 8192; ulimit -v 1000000;", "--mode blend --size 100x100 --threads 256 --density 1000", 1,
+       "boxshape-render: cannot start the threads\n"},
+      {"ulimit -v 300000;", "--size 100x100 --threads 256", 1,
+       "boxshape-render: not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads\n"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.Put("s.box", SierpinskiFile);
+    Outcome outcome = Render(folder, "s.box " + c.Arguments + " -o out.png", c.Prefix);
+    EXPECT_EQ(outcome.Status, c.Status) << c.Arguments;
+    EXPECT_EQ(outcome.Err, c.Message) << c.Arguments;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.box"}) << c.Arguments;
+  }
 }
 
 TEST(RenderProgram, PictureOptionErrors) {

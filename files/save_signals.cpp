@@ -13,7 +13,6 @@ namespace {
 char Temporary[PATH_MAX];
 
 void OnEndingSignal(int signal) {
-  // Once the save has finished or been given up the name is gone, and unlink changes nothing.
   if (Temporary[0] != '\0') unlink(Temporary);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -35,3 +34,5 @@ int StartSaveRemovedOnEnd(const std::string& typedName, PendingSave& save) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return error;
 }
+
+void SaveEnded() { Temporary[0] = '\0'; }

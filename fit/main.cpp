@@ -55,6 +55,7 @@ PendingSave Pending;
 
 [[noreturn]] void Fail(int status, const std::string& message) {
   AbandonSave(Pending);
+  SaveEnded();
   std::fprintf(stderr, "boxshape-fit: %s\n", message.c_str());
   std::exit(status);
 }
@@ -68,6 +69,7 @@ void OpenPending(const std::string& output) {
 
 void CommitPending(const std::string& output, const std::string& text) {
   if (int error = FinishSave(Pending, text)) Fail(FailureStatus, output + ": cannot be written: " + SaveErrorText(error));
+  SaveEnded();
 }
 
 // Whether text ends with `end`, in either case.

@@ -26,6 +26,7 @@
 #include "boxes/box_table.h"
 #include "files/param_file.h"
 #include "files/save_file.h"
+#include "files/save_signals.h"
 #include "ifs/param_table.h"
 #include "render/chaos.h"
 #include "render/construction.h"
@@ -71,14 +72,12 @@ struct PendingOutput {
   std::size_t Size = 0;
 };
 PendingOutput Pending;
-// The temporary file's name where a signal handler can read it.
-char PendingTemporary[PATH_MAX];
 
 void DiscardPending() {
   if (Pending.File) std::fclose(Pending.File);
   std::free(Pending.Bytes);
   AbandonSave(Pending.Save);
-  PendingTemporary[0] = '\0';
+  SaveEnded();
   Pending = PendingOutput{};
 }
 
@@ -93,20 +92,6 @@ constexpr int FailureStatus = 1;
 constexpr int InterruptedStatus = 130;
 
 void OnInterrupt(int) { StopRequested.store(true); }
-
-// SIGTERM and SIGHUP end the program as they would, once the unfinished output is gone.
-void OnEndingSignal(int signal) {
-  if (PendingTemporary[0] != '\0') unlink(PendingTemporary);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void HandleEndingSignals() {
-  std::signal(SIGTERM, OnEndingSignal);
-  std::signal(SIGHUP, OnEndingSignal);
-  // A write past the file-size limit then fails with its own error, which the save reports.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 [[noreturn]] void Interrupted() {
   DiscardPending();
@@ -210,15 +195,7 @@ void OpenPending(const std::string& target) {
   struct stat status;
   if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(FailureStatus, target + ": is a directory");
   Pending.Target = target;
-  // SIGTERM and SIGHUP wait until their handler knows the temporary file.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  int error = StartSave(target, Pending.Save);
-  std::snprintf(PendingTemporary, sizeof PendingTemporary, "%s", Pending.Save.Temporary.c_str());
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  int error = StartSaveRemovedOnEnd(target, Pending.Save);
   if (error != 0) Fail(FailureStatus, target + ": cannot be written: " + SaveErrorText(error));
   Pending.File = open_memstream(&Pending.Bytes, &Pending.Size);
   if (!Pending.File) Fail(FailureStatus, "not enough memory");
@@ -234,11 +211,7 @@ void CommitPending() {
 
 // The output must not be the input, under any of its names: the input would be lost on any failure.
 void RefuseOutputOverInput(const std::string& input, const std::string& output) {
-  struct stat in, out;
-  if (input != "-" && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino) {
-    Fail(UsageStatus, output + ": is the input file; give another -o");
-  }
+  if (input != "-" && SameFile(input, output)) Fail(UsageStatus, output + ": is the input file; give another -o");
 }
 
 // A whole number of decimal digits alone, no sign, at most `most`: a number past it never wraps round.
@@ -527,7 +500,8 @@ bool Parse(CLI::App& app, std::vector<char*> arguments, int& status) {
 }
 
 int Run(int argc, char** argv) {
-  HandleEndingSignals();
+  // A write past the file-size limit then fails with its own error, which the save reports.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options o;
   auto app = std::make_unique<CLI::App>(Description, "boxshape-render");
   DefineOptions(*app, o);

@@ -16,7 +16,7 @@ struct MapSystem {
   InputForm Form;
   std::vector<AffineMap> Maps;  // for the editor's form, P is the file's P7 less the one before
   bool ProbabilitiesDerived = false;  // the file gave none: P is the share the editor derives from the areas
-  std::vector<std::string> Skipped;   // of a file of named sets: why each set that cannot be read was passed over
+  std::vector<std::string> Skipped = {};  // of a file of named sets: why each set that cannot be read was passed over
 };
 
 // One set of a file, as --list shows it.

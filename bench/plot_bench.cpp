@@ -8,7 +8,7 @@
 
 #include "boxes/box_table.h"
 #include "files/param_file.h"
-#include "files/param_reader.h"
+#include "maps/param_text.h"
 #include "ifs/param_table.h"
 #include "platform/replay_script.h"
 #include "screen/keyboard.h"

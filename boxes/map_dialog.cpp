@@ -5,7 +5,7 @@
 #include <string>
 
 #include "boxes/box_table.h"
-#include "screen/number_format.h"
+#include "maps/number_format.h"
 #include "screen/screen.h"
 
 namespace {
@@ -23,12 +23,10 @@ float RadiansToDegrees(float radians) {
 
 // The map of the box as the editor derives it: corner 4 is (e, f), corners 3 and 1 give the two columns.
 UsualForm FormOfBox(int box) {
-  const float* x = BoxTable.CornerX[box];
-  const float* y = BoxTable.CornerY[box];
-  float a = x[LR] - x[LL], b = x[UL] - x[LL];
-  float c = y[LR] - y[LL], d = y[UL] - y[LL];
-  return {std::hypot(a, c), std::hypot(b, d), RadiansToDegrees(std::atan2(c, a)),
-          RadiansToDegrees(std::atan2(-b, d)), x[LL], y[LL]};
+  float p[7];
+  MapOfBox(BoxTable.CornerX[box], BoxTable.CornerY[box], p);
+  return {std::hypot(p[1], p[3]), std::hypot(p[2], p[4]), RadiansToDegrees(std::atan2(p[3], p[1])),
+          RadiansToDegrees(std::atan2(-p[2], p[4])), p[5], p[6]};
 }
 
 // The value to six significant digits, and below half a millionth as 0: beyond that a value worked out
@@ -55,8 +53,9 @@ bool AskValue(const char* name, float& value) {
 void SetBoxFromForm(int box, const UsualForm& was, const UsualForm& form) {
   float* x = BoxTable.CornerX[box];
   float* y = BoxTable.CornerY[box];
-  float a = x[LR] - x[LL], b = x[UL] - x[LL];
-  float c = y[LR] - y[LL], d = y[UL] - y[LL];
+  float p[7];
+  MapOfBox(x, y, p);
+  float a = p[1], b = p[2], c = p[3], d = p[4];
   if (form.R != was.R || form.Theta != was.Theta) {
     float theta = DegreesToRadians(form.Theta);
     a = form.R * std::cos(theta);

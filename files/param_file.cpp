@@ -12,16 +12,14 @@
 
 #include "boxes/box_table.h"
 #include "boxes/history.h"
-#include "files/param_reader.h"
+#include "maps/param_text.h"
 #include "files/save_file.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
-#include "screen/number_format.h"
 #include "screen/screen.h"
 
 namespace {
 
-const char ParamPicture[] = " ###.#####";
 const char AccessErrorMessage[] = "Path/File access error";
 // A file that has not given its drawing by then is no parameter file, however much more it holds.
 constexpr std::size_t MaxDrawingStart = 1 << 20;
@@ -91,12 +89,10 @@ const char* FileErrorMessage(int error) {
 }
 
 std::string ParamFileText() {
-  std::string text = FormatFree(static_cast<float>(BoxTable.BoxCount)) + "\r\n" + FormatFree(0) + "\r\n";
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {ParamTable[box][k]});
-    text += "\r\n";
-  }
-  return text;
+  MapTable maps;
+  maps.Count = BoxTable.BoxCount;
+  std::copy(&ParamTable[0][0], &ParamTable[0][0] + sizeof ParamTable / sizeof(float), &maps.P[0][0]);
+  return ParamText(maps);
 }
 
 void SetBoxesFromMaps(const ParamFileContents& contents) {

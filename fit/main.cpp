@@ -15,16 +15,15 @@
 #include <system_error>
 #include <thread>
 
-#include "files/param_file.h"
 #include "files/save_file.h"
 #include "files/save_signals.h"
 #include "fit/fit.h"
 #include "fit/search.h"
 #include "fit/target.h"
+#include "maps/maps.h"
 #include "render/interchange.h"
 #include "render/map_system.h"
 #include "render/message.h"
-#include "shell/editor_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/param_reader.h"
+#include "maps/param_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/chaos.h"
-#include "shell/editor_state.h"
+#include "maps/maps.h"
 
 namespace {
 

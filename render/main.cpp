@@ -28,6 +28,7 @@
 #include "files/save_file.h"
 #include "files/save_signals.h"
 #include "ifs/param_table.h"
+#include "maps/param_text.h"
 #include "render/chaos.h"
 #include "render/construction.h"
 #include "render/info.h"
@@ -312,6 +313,21 @@ int RunConvert(const MapSystem& system, const Options& o) {
   return 0;
 }
 
+// Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients. False,
+// with the tables as they were, when a corner would lie beyond the floats.
+bool LoadIntoEditor(const MapSystem& system) {
+  static ParamFileContents contents;
+  const MapTable maps = TableOf(system);
+  contents.BoxCount = maps.Count;
+  for (int box = 1; box <= maps.Count; ++box) {
+    std::copy(maps.P[box], maps.P[box] + 8, contents.Params[box]);
+    if (!BuildCorners(contents.Params[box], contents.CornerX[box], contents.CornerY[box])) return false;
+  }
+  SetBoxesFromMaps(contents);
+  return true;
+}
+
+// The editor's own plot, bit for bit: the one place where the renderer runs the editor's code.
 int RunLikeEditor(const MapSystem& system, const Options& o, long long points, const TextChunks& text) {
   if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) {
     Fail(FailureStatus, "--like-editor: the set has " + std::to_string(system.Maps.size()) + " maps; the editor holds at most " +

@@ -1,12 +1,10 @@
-// The editor's form of a map set, read and written through the editor's own code, and the choice of form.
+// The editor's form of a map set, read and written with the map library, and the choice of form.
 #include "render/map_system.h"
 
 #include <algorithm>
 
-#include "boxes/box_table.h"
-#include "files/param_file.h"
-#include "files/param_reader.h"
-#include "ifs/param_table.h"
+#include "maps/maps.h"
+#include "maps/param_text.h"
 #include "render/interchange.h"
 
 namespace {
@@ -35,14 +33,27 @@ void DeriveProbabilities(MapSystem& system, const std::string& origin) {
     throw InputError{set + " and has " + std::to_string(system.Maps.size()) + " maps; the editor derives them for at most " +
                      std::to_string(MaxBoxes)};
   }
+  BoxSet boxes;
   std::vector<double> shares = EditorProbabilities(system);
-  if (shares.empty() || !DerivationInRange()) {
+  if (shares.empty() || !BuildBoxes(TableOf(system), boxes) || !MapsInRange(boxes.Corners())) {
     throw InputError{set + ", and its boxes or their areas lie beyond the floats, so the editor derives none"};
   }
   for (std::size_t i = 0; i < shares.size(); ++i) system.Maps[i].P = shares[i];
 }
 
 }  // namespace
+
+MapTable TableOf(const MapSystem& system) {
+  MapTable maps;
+  maps.Count = static_cast<int>(system.Maps.size());
+  for (int box = 1; box <= maps.Count; ++box) {
+    const AffineMap& m = system.Maps[box - 1];
+    float* p = maps.P[box];
+    p[1] = static_cast<float>(m.A), p[2] = static_cast<float>(m.B), p[3] = static_cast<float>(m.C);
+    p[4] = static_cast<float>(m.D), p[5] = static_cast<float>(m.E), p[6] = static_cast<float>(m.F);
+  }
+  return maps;
+}
 
 std::string ReadEditorSystem(const std::string& text, MapSystem& system) {
   static ParamFileContents contents;
@@ -79,40 +90,31 @@ std::vector<SetEntry> ListSets(const std::string& text, const std::string& origi
   return ListInterchange(text, origin);
 }
 
-bool LoadIntoEditor(const MapSystem& system) {
-  static ParamFileContents contents;
-  contents.BoxCount = static_cast<int>(system.Maps.size());
-  for (int box = 1; box <= contents.BoxCount; ++box) {
-    const AffineMap& m = system.Maps[box - 1];
-    float* p = contents.Params[box];
-    p[1] = static_cast<float>(m.A), p[2] = static_cast<float>(m.B), p[3] = static_cast<float>(m.C);
-    p[4] = static_cast<float>(m.D), p[5] = static_cast<float>(m.E), p[6] = static_cast<float>(m.F);
-    if (!BuildCorners(p, contents.CornerX[box], contents.CornerY[box])) return false;
-  }
-  SetBoxesFromMaps(contents);
-  return true;
-}
-
 std::string EditorText(const MapSystem& system) {
-  if (!LoadIntoEditor(system)) return "";
+  if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) return "";
+  MapTable maps = TableOf(system);
+  BoxSet boxes;
+  if (!BuildBoxes(maps, boxes)) return "";
   double total = 0, sum = 0;
   for (const AffineMap& m : system.Maps) total += m.P;
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+  for (int box = 1; box <= maps.Count; ++box) {
     sum += system.Maps[box - 1].P;
-    double reached = total > 0 ? sum / total : static_cast<double>(box) / BoxTable.BoxCount;
-    ParamTable[box][7] = box == BoxTable.BoxCount ? 1.0f : static_cast<float>(reached);
+    double reached = total > 0 ? sum / total : static_cast<double>(box) / maps.Count;
+    maps.P[box][7] = box == maps.Count ? 1.0f : static_cast<float>(reached);
   }
-  return ParamFileText();
+  return ParamText(maps);
 }
 
 std::vector<double> EditorProbabilities(const MapSystem& system) {
-  if (!LoadIntoEditor(system)) return {};
-  DeriveParams();
+  if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) return {};
+  BoxSet boxes;
+  if (!BuildBoxes(TableOf(system), boxes)) return {};
+  const MapTable maps = DeriveMaps(boxes.Corners());
   std::vector<double> shares;
   float before = 0;
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+  for (int box = 1; box <= maps.Count; ++box) {
     // The search never passes the 1 of the last box.
-    shares.push_back(ShareOf(std::min(ParamTable[box][7], 1.0f), before));
+    shares.push_back(ShareOf(std::min(maps.P[box][7], 1.0f), before));
   }
   return shares;
 }

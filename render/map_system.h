@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "maps/maps.h"
+
 // x' = A x + B y + E, y' = C x + D y + F, chosen with weight P.
 struct AffineMap {
   double A, B, C, D, E, F, P;
@@ -48,10 +50,9 @@ std::vector<SetEntry> ListSets(const std::string& text, const std::string& origi
 // At most MaxBoxes maps; the caller checks.
 std::string EditorText(const MapSystem& system);
 
-// Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients.
-// At most MaxBoxes maps; the caller checks. False, with the tables as they were, when a corner would lie
-// beyond the floats.
-bool LoadIntoEditor(const MapSystem& system);
+// The coefficients as the editor stores them, rounded to floats; the probabilities are left out. At most
+// MaxBoxes maps; the caller checks.
+MapTable TableOf(const MapSystem& system);
 // The probability of each map as the editor derives it from the areas when it plots, none when a box
 // cannot be built; at most MaxBoxes maps.
 std::vector<double> EditorProbabilities(const MapSystem& system);

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "boxes/box_table.h"
-#include "ifs/param_table.h"
-#include "shell/editor_state.h"
 
 const char* const SettingsKey = "boxshape-render settings";
 const char* const InputKey = "boxshape-render input";
@@ -127,16 +124,8 @@ std::string DefaultPicture(const std::string& drawing, int width, int height, Co
   MapSystem system;
   std::string error = ReadEditorSystem(drawing, system);
   if (!error.empty()) return error;
-  // The renderer derives the editor's probabilities in the editor's own tables, which hold the page's drawing.
-  const BoxTableRecord boxes = BoxTable;
-  float params[MaxBoxes + 1][8];
-  std::copy(&ParamTable[0][0], &ParamTable[0][0] + sizeof params / sizeof(float), &params[0][0]);
-  const EditorStateRecord state = EditorState;
   const long long points = PointsAtDensity(s, width, height);
   ChaosJob job = ChaosJobOf(system, s, width, height, points, false);
-  BoxTable = boxes;
-  std::copy(&params[0][0], &params[0][0] + sizeof params / sizeof(float), &ParamTable[0][0]);
-  EditorState = state;
   if (job.Probabilities.size() != job.Maps.size()) return "a box of the drawing lies beyond the floats";
   const PictureStyle look = StyleOf(s, PictureModeOf(s.Mode), DefaultGround(s.Invert), BuiltInPalette(s.Palette));
   error = CountPicture(job, true, look, picture);

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/platform.h"
-#include "screen/number_format.h"
+#include "maps/number_format.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 

@@ -2,15 +2,14 @@
 #pragma once
 #include <string>
 
+#include "maps/maps.h"
 #include "screen/keyboard.h"
 
-constexpr int MaxBoxes = 20;
 constexpr float HomeMarkLength = 0.02f;
 constexpr float MarkHalfSize1 = 0.01f;
 constexpr float MarkHalfSize2 = 0.005f;
 constexpr float PI = 3.1415927f;
 constexpr int ScreenWidth = 80;
-constexpr int UL = 1, UR = 2, LR = 3, LL = 4;
 constexpr float NormalWindow[4] = {0.0f, 0.0f, 1.333333f, 1.0f};
 constexpr float WideWindow[4] = {-1.0f, -1.0f, 1.5f, 1.0f};
 constexpr const char* HelpFileName = "BOXSHAPE.DOC";

@@ -1,10 +1,9 @@
 // Live mode and the backdrop: what the editor hands the platform to draw beneath its screen.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "boxes/box_table.h"
-#include "files/param_reader.h"
+#include "maps/param_text.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -23,19 +22,16 @@ LiveLayerRequest LayerGeometry() {
   return layer;
 }
 
-// The maps as the plotting commands derive them; the table they use is left as it was.
+// The maps as the plotting commands derive them.
 void AddMaps(LiveLayerRequest& layer) {
-  float saved[MaxBoxes + 1][8];
-  std::memcpy(saved, ParamTable, sizeof saved);
-  DeriveParams();
-  layer.MapCount = BoxTable.BoxCount;
-  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
-    const float* p = ParamTable[box];
+  const MapTable maps = DeriveMaps(EditorBoxes());
+  layer.MapCount = maps.Count;
+  for (int box = 1; box <= maps.Count; ++box) {
+    const float* p = maps.P[box];
     float* m = layer.Maps[box - 1];
     for (int i = 0; i < 6; ++i) m[i] = p[i + 1];
-    m[6] = p[7] - (box > 1 ? ParamTable[box - 1][7] : 0.0f);
+    m[6] = p[7] - (box > 1 ? maps.P[box - 1][7] : 0.0f);
   }
-  std::memcpy(ParamTable, saved, sizeof saved);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "screen/number_format.h"
+#include "maps/number_format.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests for reading a parameter file's text into the count and the seven numbers of each box.
-#include "files/param_reader.h"
+#include "maps/param_text.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "boxes/box_table.h"
+#include "files/param_file.h"
+#include "maps/param_text.h"
 #include "render/map_system.h"
 #include "render/picture.h"
 #include "render/picture_job.h"
@@ -858,7 +860,9 @@ TEST(RenderAgain, DefaultPictureIsTheRenderersOnOneThread) {
   const std::string fern = ReadAll(ExamplePath("fern.box"));
   folder.Put("fern.box", fern);
   ASSERT_EQ(Render(folder, "fern.box --size 160x90 --threads 1 -o direct.png").Status, 0);
-  ASSERT_TRUE(LoadIntoEditor(ReadMapSystem(SierpinskiFile, "sierpinski", "")));
+  static ParamFileContents sierpinski;
+  ASSERT_EQ(ReadParamText(SierpinskiFile, sierpinski), "");
+  SetBoxesFromMaps(sierpinski);
   const BoxTableRecord boxes = BoxTable;
   CountedPicture picture;
   TextChunks text;
@@ -1351,13 +1355,14 @@ TEST(Examples, EachLoadsInTheEditorWithNoMessageAndItsBoxesInTheNormalWindow) {
     ReplayResult run = RunReplay("g" + name + "<Enter>", {{name, file}});
     std::string boxes = std::to_string(system.Maps.size());
     EXPECT_EQ(run.Row2.substr(0, 6), "Box " + std::string(boxes.size() < 2 ? " " : "") + boxes) << name << ": " << run.Row2;
-    ASSERT_TRUE(LoadIntoEditor(system)) << name;
-    for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    static ParamFileContents loaded;
+    ASSERT_EQ(ReadParamText(file, loaded), "") << name;
+    for (int box = 1; box <= loaded.BoxCount; ++box) {
       for (int corner = 1; corner <= 4; ++corner) {
-        EXPECT_GE(BoxTable.CornerX[box][corner], 0.0f) << name << " box " << box;
-        EXPECT_LE(BoxTable.CornerX[box][corner], 1.333333f) << name << " box " << box;
-        EXPECT_GE(BoxTable.CornerY[box][corner], 0.0f) << name << " box " << box;
-        EXPECT_LE(BoxTable.CornerY[box][corner], 1.0f) << name << " box " << box;
+        EXPECT_GE(loaded.CornerX[box][corner], 0.0f) << name << " box " << box;
+        EXPECT_LE(loaded.CornerX[box][corner], 1.333333f) << name << " box " << box;
+        EXPECT_GE(loaded.CornerY[box][corner], 0.0f) << name << " box " << box;
+        EXPECT_LE(loaded.CornerY[box][corner], 1.0f) << name << " box " << box;
       }
     }
   }

@@ -1,9 +1,10 @@
-// The parameter file's text read into box maps, checked whole before anything in the drawing changes.
+// The parameter file's text: written from maps, and read into maps and boxes, checked whole before the
+// caller changes anything.
 #pragma once
 #include <string>
 #include <string_view>
 
-#include "shell/editor_state.h"
+#include "maps/maps.h"
 
 struct ParamFileContents {
   int BoxCount;
@@ -12,13 +13,12 @@ struct ParamFileContents {
   float CornerY[MaxBoxes + 1][5];
 };
 
-// The corners of a box, x[1..4] and y[1..4], as the images of the unit square's corners under the map of
-// p[1..6], each coordinate rounded once from the exact sum; false when one lies beyond the floats. Called
-// by ReadParamText for every box, and by boxshape-render for maps it puts into the editor.
-bool BuildCorners(const float* p, float* x, float* y);
 
 // The first character of a number in the file: a digit, a sign or a point.
 bool StartsNumber(char c);
+
+// The parameter file's text of maps 1..Count: the count, a 0, and one line of seven numbers a map.
+std::string ParamText(const MapTable& maps);
 
 inline constexpr char PastEndOfFileMessage[] = "Input past end of file";
 

@@ -1,7 +1,8 @@
-// Reads a parameter file's text as a sequence of numbers: the count, one unused number, seven a box.
-#include "files/param_reader.h"
+// The parameter file's text: written from maps, and read as a sequence of numbers (the count, one unused
+// number, seven a box).
+#include "maps/param_text.h"
 
-#include "screen/number_format.h"
+#include "maps/number_format.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr char EndOfData = 26;  // Ctrl-Z: whatever follows it is not part of the file
 
+const char ParamPicture[] = " ###.#####";
 const char* const CountMessage = "Can't load: the file must hold 1 to 20 boxes.";
 const char* const RangeMessage = "Can't load: a number in the file is out of range.";
 
@@ -91,21 +93,6 @@ std::string ReadChecked(TextCursor& cursor, float& value) {
 
 bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
-bool BuildCorners(const float* p, float* x, float* y) {
-  x[LL] = p[5];
-  y[LL] = p[6];
-  x[LR] = static_cast<float>(static_cast<double>(p[5]) + p[1]);
-  y[LR] = static_cast<float>(static_cast<double>(p[6]) + p[3]);
-  x[UL] = static_cast<float>(static_cast<double>(p[5]) + p[2]);
-  y[UL] = static_cast<float>(static_cast<double>(p[6]) + p[4]);
-  x[UR] = static_cast<float>(static_cast<double>(p[1]) + p[2] + p[5]);
-  y[UR] = static_cast<float>(static_cast<double>(p[3]) + p[4] + p[6]);
-  for (int corner : {UL, UR, LR}) {
-    if (!std::isfinite(x[corner]) || !std::isfinite(y[corner])) return false;
-  }
-  return true;
-}
-
 std::string ReadParamText(std::string_view text, ParamFileContents& contents, bool whole) {
   const std::size_t endOfData = text.find(EndOfData);
   if (endOfData != std::string_view::npos) {
@@ -137,4 +124,13 @@ std::string ReadParamText(std::string_view text, ParamFileContents& contents, bo
   }
   contents = read;
   return "";
+}
+
+std::string ParamText(const MapTable& maps) {
+  std::string text = FormatFree(static_cast<float>(maps.Count)) + "\r\n" + FormatFree(0) + "\r\n";
+  for (int map = 1; map <= maps.Count; ++map) {
+    for (int k = 1; k <= 7; ++k) text += FormatPicture(ParamPicture, {maps.P[map][k]});
+    text += "\r\n";
+  }
+  return text;
 }

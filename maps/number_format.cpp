@@ -1,5 +1,5 @@
 // Picture and free formatting of single-precision values, rounded half away from zero.
-#include "screen/number_format.h"
+#include "maps/number_format.h"
 
 #include <cfloat>
 #include <cmath>

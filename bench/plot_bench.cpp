@@ -85,7 +85,7 @@ void PlainBench(benchmark::State& state, const char* text) {
   state.SetItemsProcessed(state.iterations() * PointsPerRun);
 }
 
-// The per-point cost of the display and keyboard services alone: one PlotPoint and one PollKey.
+// The per-point cost of the display and keyboard services alone: one PlotPoint and one PollAnyKey.
 void PlotAndPollBench(benchmark::State& state) {
   LoadDrawing(Sierpinski);
   std::string error;
@@ -94,7 +94,7 @@ void PlotAndPollBench(benchmark::State& state) {
     float x = 0.001f;
     while (true) {
       PlotPoint(x, 0.5f);
-      if (PollKey() != NoKey) break;
+      if (PollAnyKey()) break;
       x += 0.001f;
       if (x > 1.3f) x = 0.001f;
     }

@@ -107,13 +107,13 @@ void FollowPointer(DragRecord& drag, const PointerEvent& event) {
   drag.MovedY = wantedY;
 }
 
-// The next pointer event of a drag: keys meanwhile are dropped, a close request ends the drag as a release.
+// The next pointer event of a drag: keys and the page's button meanwhile are dropped, a close request ends the drag as a release.
 PointerEvent WaitPointer() {
   for (;;) {
     if (Keyboard.CloseRequested) return {PointerAction::Release, 0, 0, false, false, 0};
-    Key key = PollRawKey();
-    if (key == NoKey) PlatformIdle();
-    else if (IsPointerKey(key)) return PointerOf(key);
+    InputEvent event = PollEvent();
+    if (event.Type == InputEvent::Kind::None) PlatformIdle();
+    else if (event.Type == InputEvent::Kind::Pointer) return event.Pointer;
   }
 }
 
@@ -141,8 +141,7 @@ void Drag(const PointerEvent& press) {
 
 }  // namespace
 
-void PointerCommand(Key key) {
-  const PointerEvent& event = PointerOf(key);
+void PointerCommand(const PointerEvent& event) {
   switch (event.Action) {
     case PointerAction::Press:
     case PointerAction::RightPress:

@@ -71,7 +71,7 @@ bool WatchDrawing(int percent) {
   ShowMessage(percent < 0 ? std::string("Drawing the picture; any key stops.")
                           : "Drawing the picture: " + std::to_string(percent) + " % done; any key stops.");
   Keyboard.QuietPolls = 0;
-  return !Keyboard.CloseRequested && PollKey() == NoKey;
+  return !Keyboard.CloseRequested && !PollAnyKey();
 }
 
 }  // namespace

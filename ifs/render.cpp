@@ -95,7 +95,7 @@ void PlotLoop(const MapSet& set, float& x, float& y, long long points) {
     state = AdvanceRandom(state);
     ApplyMap(set.Maps[SelectMap<Width>(set, RandomFraction(state))], px, py);
     PlotPoint(px, py);
-    if (UntilKey ? PollKey() != NoKey || Keyboard.CloseRequested : plotted >= points) break;
+    if (UntilKey ? PollAnyKey() || Keyboard.CloseRequested : plotted >= points) break;
   }
   // Nothing reads the generator while a plot runs: it is stored once, when the plot ends.
   RandomState = state;

@@ -5,7 +5,7 @@
 
 bool PlatformStart(int, char**) { return true; }
 
-Key PlatformNextKey() { return NoKey; }
+InputEvent PlatformNextEvent() { return NoEvent; }
 
 void PlatformIdle() {}
 

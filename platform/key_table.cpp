@@ -1,4 +1,4 @@
-// The PC keyboard's keys by position, with Shift, Ctrl, Alt and Num Lock, as the editor's key codes; the key queue.
+// The PC keyboard's keys by position, with Shift, Ctrl, Alt and Num Lock, as the editor's key codes; the event queue.
 #include "platform/key_table.h"
 
 namespace {
@@ -114,12 +114,12 @@ Key KeyOfCharacter(unsigned codePoint) {
   return NoKey;
 }
 
-void PushKey(KeyQueue& queue, Key key) {
-  if (queue.Head - queue.Tail >= KeyQueue::Size) return;
-  queue.Keys[queue.Head % KeyQueue::Size] = key;
+void PushEvent(EventQueue& queue, const InputEvent& event) {
+  if (queue.Head - queue.Tail >= EventQueue::Size) return;
+  queue.Events[queue.Head % EventQueue::Size] = event;
   ++queue.Head;
 }
 
-bool KeyWaiting(const KeyQueue& queue) { return queue.Head != queue.Tail; }
+bool EventWaiting(const EventQueue& queue) { return queue.Head != queue.Tail; }
 
-Key PopKey(KeyQueue& queue) { return queue.Keys[queue.Tail++ % KeyQueue::Size]; }
+InputEvent PopEvent(EventQueue& queue) { return queue.Events[queue.Tail++ % EventQueue::Size]; }

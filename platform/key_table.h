@@ -1,5 +1,5 @@
-// Key presses of a PC keyboard turned into the editor's keys, and the queue they wait in: shared by the SDL
-// window and the web page.
+// Key presses of a PC keyboard turned into the editor's keys, and the queue that they and the other input
+// events wait in: shared by the SDL window and the web page.
 #pragma once
 #include "screen/keyboard.h"
 
@@ -28,14 +28,14 @@ Key KeyOfPress(const KeyPress& press, bool& typesText);
 // The editor's key for a typed character (a Unicode code point), NoKey when the 8-bit set has no glyph.
 Key KeyOfCharacter(unsigned codePoint);
 
-// Keys wait here in the order pressed; when it is full, further keys are dropped.
-struct KeyQueue {
+// Input events wait here in the order given; when it is full, further events are dropped.
+struct EventQueue {
   static constexpr unsigned Size = 256;
-  Key Keys[Size];
+  InputEvent Events[Size];
   unsigned Head = 0, Tail = 0;  // free-running counters; the difference is the number waiting
 };
 
-void PushKey(KeyQueue& queue, Key key);
-bool KeyWaiting(const KeyQueue& queue);
-// The oldest waiting key; only when one is waiting.
-Key PopKey(KeyQueue& queue);
+void PushEvent(EventQueue& queue, const InputEvent& event);
+bool EventWaiting(const EventQueue& queue);
+// The oldest waiting event; only when one is waiting.
+InputEvent PopEvent(EventQueue& queue);

@@ -11,7 +11,7 @@ bool PlatformStart(int argc, char** argv);
 // The drawing named on the command line, to be loaded at start-up as "g" loads it; "" for none. Asked
 // after PlatformStart.
 std::string PlatformStartFile();
-// Key PlatformNextKey() is declared in screen/keyboard.h beside the inline poll that calls it.
+// InputEvent PlatformNextEvent() is declared in screen/keyboard.h beside the inline poll that calls it.
 // Called while waiting for a key between empty polls: lets the platform sleep until something happens.
 void PlatformIdle();
 // A short warning sound for a refused key.

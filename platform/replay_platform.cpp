@@ -1,4 +1,4 @@
-// The scripted platform: keys from a script on standard input, the screen and text rows dumped at the end.
+// The scripted platform: keys and pointer events from a script on standard input, the screen and text rows dumped at the end.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,10 +21,8 @@
 namespace {
 
 struct ScriptItem {
-  Key Pressed;        // NoKey for a wait or a pointer event
-  long long Polls;    // polls that find no key, for a wait
-  bool IsPointer;
-  PointerEvent Pointer;
+  InputEvent Event;  // NoEvent for a wait
+  long long Polls;   // polls that find no event, for a wait
 };
 
 struct ReplaySession {
@@ -104,21 +102,24 @@ bool ParsePointerToken(std::string token, PointerEvent& event) {
 }
 
 bool ParseToken(const std::string& token, ScriptItem& item) {
-  item = {NoKey, 0, false, {}};
+  item = {NoEvent, 0};
   for (const auto& named : NamedKeys)
-    if (token == named.Name) return item.Pressed = named.Pressed, true;
+    if (token == named.Name) return item.Event = KeyEvent(named.Pressed), true;
   long long number = 0;
   if (token.size() == 3 && token.compare(0, 2, "C-") == 0 && token[2] >= 'a' && token[2] <= 'z')
-    return item.Pressed = CtrlKey(token[2]), true;
+    return item.Event = KeyEvent(CtrlKey(token[2])), true;
   if (token[0] == 'F' && ParseNumber(token.substr(1), 10, 10, number) && number >= 1)
-    return item.Pressed = KeyF1 + static_cast<int>(number) - 1, true;
+    return item.Event = KeyEvent(KeyF1 + static_cast<int>(number) - 1), true;
   if (token.compare(0, 4, "chr ") == 0 && ParseNumber(token.substr(4), 10, 255, number))
-    return item.Pressed = static_cast<Key>(number), true;
+    return item.Event = KeyEvent(static_cast<Key>(number)), true;
   if (token.compare(0, 5, "scan ") == 0 && ParseNumber(token.substr(5), 16, 255, number))
-    return item.Pressed = ScanKey(static_cast<int>(number)), true;
+    return item.Event = KeyEvent(ScanKey(static_cast<int>(number))), true;
   if (token.compare(0, 5, "wait ") == 0 && ParseNumber(token.substr(5), 10, 999999999999LL, number))
     return item.Polls = number, true;
-  return item.IsPointer = ParsePointerToken(token, item.Pointer);
+  PointerEvent pointer;
+  if (!ParsePointerToken(token, pointer)) return false;
+  item.Event = PointerInput(pointer);
+  return true;
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
@@ -173,7 +174,7 @@ bool LoadScript(std::string_view script, std::string& error) {
         error = "byte " + std::to_string(byte);
         return false;
       }
-      items.push_back({byte, 0, false, {}});
+      items.push_back({KeyEvent(byte), 0});
       continue;
     }
     std::size_t close = script.find('>', at + 1);
@@ -225,14 +226,13 @@ bool PlatformStart(int argc, char** argv) {
 
 std::string PlatformStartFile() { return Session.StartFile; }
 
-Key PlatformNextKey() {
+InputEvent PlatformNextEvent() {
   while (Session.Next < Session.Items.size()) {
     const ScriptItem& item = Session.Items[Session.Next++];
-    if (item.Pressed != NoKey) return item.Pressed;
-    if (item.IsPointer) return PointerKey(item.Pointer);
+    if (item.Event.Type != InputEvent::Kind::None) return item.Event;
     if (item.Polls > 0) {
       Keyboard.QuietPolls = item.Polls - 1;
-      return NoKey;
+      return NoEvent;
     }
   }
   PlatformFinish(2);
@@ -274,7 +274,7 @@ bool ScriptedWatch(int percent) {
   }
   if (Session.Next < Session.Items.size()) {
     const ScriptItem& item = Session.Items[Session.Next];
-    if (item.Pressed == NoKey && !item.IsPointer) {
+    if (item.Event.Type == InputEvent::Kind::None) {
       ++Session.Next;
       Keyboard.QuietPolls = item.Polls > 0 ? item.Polls - 1 : 0;
       WaitedWhileDrawing = true;

@@ -1,4 +1,4 @@
-// The SDL2 window platform: the framebuffer in a 4:3 window, keys into a ring buffer, beeps and commands.
+// The SDL2 window platform: the framebuffer in a 4:3 window, input events into a queue, beeps and commands.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <signal.h>
@@ -36,7 +36,7 @@ constexpr long long PresentShare = 32;
 
 SdlWindow View;
 
-KeyQueue Keys;
+EventQueue Events;
 
 // Text input that belongs to a key already turned into a key of its own (Ctrl or Alt chords, editing
 // keys) must not arrive a second time as a character.
@@ -72,7 +72,7 @@ void HandleKeyDown(const SDL_Keysym& keysym) {
   KeyPress press = {keysym.scancode, static_cast<unsigned>(keysym.sym), (mod & KMOD_SHIFT) != 0,
                     (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0, (mod & KMOD_NUM) != 0};
   Key key = KeyOfPress(press, TextWanted);
-  if (key != NoKey) PushKey(Keys, key);
+  if (key != NoKey) PushEvent(Events, KeyEvent(key));
 }
 
 // Typed characters in the user's layout; only those with a glyph of the 8-bit character set count.
@@ -100,7 +100,7 @@ void HandleText(const char* text) {
     p += taken;
     if (taken != length) continue;
     Key key = KeyOfCharacter(codePoint);
-    if (key != NoKey) PushKey(Keys, key);
+    if (key != NoKey) PushEvent(Events, KeyEvent(key));
   }
 }
 
@@ -111,7 +111,7 @@ void QueuePointer(PointerAction action, int x, int y, int notches) {
   SDL_Keymod mod = SDL_GetModState();
   event.Shift = (mod & KMOD_SHIFT) != 0;
   event.Ctrl = (mod & KMOD_CTRL) != 0;
-  PushKey(Keys, PointerKey(event));
+  PushEvent(Events, PointerInput(event));
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -273,17 +273,17 @@ bool PlatformStart(int argc, char** argv) {
 
 std::string PlatformStartFile() { return StartFile; }
 
-Key PlatformNextKey() {
-  if (KeyWaiting(Keys)) return PopKey(Keys);
+InputEvent PlatformNextEvent() {
+  if (EventWaiting(Events)) return PopEvent(Events);
   long long now = NowMicroseconds();
   if (View.Window && now - LastLook >= FrameMicroseconds) {
     LastLook = now;
     PumpEvents();
     if (now - LastPresent >= std::max(FrameMicroseconds, PresentShare * PresentCost)) PresentIfChanged();
   }
-  if (KeyWaiting(Keys)) return PopKey(Keys);
+  if (EventWaiting(Events)) return PopEvent(Events);
   Keyboard.QuietPolls = PollsBetweenLooks;
-  return NoKey;
+  return NoEvent;
 }
 
 void PlatformIdle() {

@@ -23,7 +23,7 @@ namespace {
 constexpr double FrameMilliseconds = 16;
 constexpr long long PollsBetweenLooks = 4095;
 
-KeyQueue Keys;
+EventQueue Events;
 ShownPicture Shown;
 std::uint32_t CanvasPixels[ScreenPixelWidth * ScreenPixelHeight];  // RGBA bytes for the canvas
 double LastLook = 0;
@@ -108,9 +108,10 @@ void ShowPictureIfChanged() {
   if (PictureChanged(Shown)) ShowPicture();
 }
 
-// The help viewer's keys, as the window's viewer takes them.
-PagerAction ActionOfKey(Key key) {
-  switch (key) {
+// The help viewer's keys, as the window's viewer takes them; the pointer and the page's button do nothing.
+PagerAction ActionOfEvent(const InputEvent& event) {
+  if (event.Type != InputEvent::Kind::Key) return PagerAction::None;
+  switch (event.Pressed) {
     case KeyEsc:
     case 'q':
     case 'Q': return PagerAction::Close;
@@ -136,11 +137,11 @@ void ShowPager(const std::string& path) {
     ShowCanvasPixels(CanvasPixels, PagerPixelWidth, PagerPixelHeight);
     int top = pager.Top;
     while (pager.Top == top) {
-      while (!KeyWaiting(Keys) && HelpScroll == 0) WaitInPage(1000);
+      while (!EventWaiting(Events) && HelpScroll == 0) WaitInPage(1000);
       if (HelpScroll != 0) {
         ScrollPager(pager, HelpScroll);
         HelpScroll = 0;
-      } else if (ApplyPagerAction(pager, ActionOfKey(PopKey(Keys)))) {
+      } else if (ApplyPagerAction(pager, ActionOfEvent(PopEvent(Events)))) {
         HelpShown = false;
         Shown.Stale = true;
         return;
@@ -160,7 +161,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int position, unsigned symbol, un
   Key key = KeyOfPress(press, typesText);
   if (typesText) key = KeyOfCharacter(typed);
   if (key == NoKey) return 0;
-  PushKey(Keys, key);
+  PushEvent(Events, KeyEvent(key));
   return 1;
 }
 
@@ -177,11 +178,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebScrollHelp(int lines) {
 extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int action, double x, double y, int shift, int ctrl, int notches) {
   PointerEvent event = {static_cast<PointerAction>(action), static_cast<float>(x), static_cast<float>(y), shift != 0,
                         ctrl != 0, notches};
-  PushKey(Keys, PointerKey(event));
+  PushEvent(Events, PointerInput(event));
 }
 
 // Called by the page's touch buttons: the editor's key itself ("f", Ctrl-B as 2, F2 as its scan key).
-extern "C" EMSCRIPTEN_KEEPALIVE void WebCommandKey(int key) { PushKey(Keys, key); }
+extern "C" EMSCRIPTEN_KEEPALIVE void WebCommandKey(int key) { PushEvent(Events, KeyEvent(key)); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double WebPollCount() { return PollCount; }
 // The points the next live attractor plays, for the page benchmark.
@@ -222,7 +223,7 @@ std::string PlatformOfferPicture(const std::string& drawing, int width, int heig
 }
 
 // Called by the page's "Save picture" button: taken as a command, as the touch buttons' keys are.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebSavePicture() { PushKey(Keys, SavePictureKey); }
+extern "C" EMSCRIPTEN_KEEPALIVE void WebSavePicture() { PushEvent(Events, SavePictureEvent); }
 
 // The page has no optimiser; boxshape-fit fits a picture's shape on the desktop.
 std::string PlatformStartFit(const float[][6], int) {
@@ -233,19 +234,19 @@ bool PlatformFitSlice(float[][6], int, double&) { return false; }
 // The page opens its drawings with "g" from its own folder.
 std::string PlatformStartFile() { return ""; }
 
-Key PlatformNextKey() {
+InputEvent PlatformNextEvent() {
   PollCount += 1 + PollsGranted;
   PollsGranted = 0;
-  if (KeyWaiting(Keys)) return PopKey(Keys);
+  if (EventWaiting(Events)) return PopEvent(Events);
   double now = emscripten_get_now();
   if (now - LastLook >= FrameMilliseconds) {
     ShowPictureIfChanged();
     YieldToPage();
     LastLook = emscripten_get_now();
   }
-  if (KeyWaiting(Keys)) return PopKey(Keys);
+  if (EventWaiting(Events)) return PopEvent(Events);
   PollsGranted = Keyboard.QuietPolls = PollsBetweenLooks;
-  return NoKey;
+  return NoEvent;
 }
 
 void PlatformIdle() {

@@ -78,7 +78,6 @@ void TypeCharacter(LineEditor& line, char character) {
 
 // Applies one key; returns true when the key ends the line.
 bool EditLine(LineEditor& line, Key key) {
-  if (IsPointerKey(key)) return false;  // the pointer does nothing while a line is typed
   if (key >= 32 && key <= 255) {
     TypeCharacter(line, static_cast<char>(key));
     return false;
@@ -167,16 +166,22 @@ bool TypeLine(std::string& text, bool escapeEnds) {
   ShowLine(line);
   bool given = true;
   for (;;) {
-    Key key = PollRawKey();
-    if (key == NoKey) {
+    InputEvent event = PollEvent();
+    if (event.Type == InputEvent::Kind::None) {
       PlatformIdle();
       continue;
     }
-    if (escapeEnds && key == KeyEsc) {
+    // The pointer does nothing while a line is typed; the page's button is refused as a key no line takes.
+    if (event.Type == InputEvent::Kind::Pointer) continue;
+    if (event.Type == InputEvent::Kind::SavePicture) {
+      PlatformBeep();
+      continue;
+    }
+    if (escapeEnds && event.Pressed == KeyEsc) {
       given = false;
       break;
     }
-    if (EditLine(line, key)) break;
+    if (EditLine(line, event.Pressed)) break;
     ShowLine(line);
   }
   Screen.LineCursorShown = false;
@@ -252,12 +257,6 @@ void ReadValues(int count, bool questionMark, float* numbers, std::string* words
 }
 
 }  // namespace
-
-Key PointerKey(const PointerEvent& event) {
-  unsigned slot = Keyboard.NextPointerSlot++ % PointerSlots;
-  Keyboard.Pointers[slot] = event;
-  return PointerKeyBase + static_cast<Key>(slot);
-}
 
 Key LowerCaseKey(Key key) { return key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key; }
 

@@ -1,4 +1,4 @@
-// Keys: polling, lower-casing, and typed lines with their line editor.
+// Keys and the other input events: polling, lower-casing, and typed lines with their line editor.
 #pragma once
 #include <string>
 
@@ -38,11 +38,7 @@ constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
 constexpr Key KeyF3 = ScanKey(0x3D);
 constexpr Key KeyF4 = ScanKey(0x3E);
-// The web page's "Save picture" button, which no keyboard types.
-constexpr Key SavePictureKey = 0x300;
-
-// A pointer event waits in the platform's key queue as a key of its own, PointerKeyBase + its slot;
-// what it carries waits in that slot of Keyboard.Pointers.
+// A pointer action at a point of the emulated screen.
 enum class PointerAction { Press, RightPress, Move, Release, Wheel };
 struct PointerEvent {
   PointerAction Action;
@@ -50,48 +46,56 @@ struct PointerEvent {
   bool Shift, Ctrl;  // held with it
   int Notches;       // Wheel: positive away from the user
 };
-constexpr int PointerSlots = 256;  // no fewer than any platform's key queue holds, so no slot is reused early
-constexpr Key PointerKeyBase = 0x400;
-inline bool IsPointerKey(Key key) { return key >= PointerKeyBase && key < PointerKeyBase + PointerSlots; }
+
+// One input in the order the user gave it: a key, a pointer action, or the web page's "Save picture"
+// button. The window's close button is no event: it is held in Keyboard.CloseRequested.
+struct InputEvent {
+  enum class Kind { None, Key, Pointer, SavePicture };
+  Kind Type;
+  Key Pressed;           // Key
+  PointerEvent Pointer;  // Pointer
+};
+constexpr InputEvent NoEvent = {InputEvent::Kind::None, NoKey, {}};
+constexpr InputEvent KeyEvent(Key key) { return {InputEvent::Kind::Key, key, {}}; }
+constexpr InputEvent PointerInput(const PointerEvent& pointer) { return {InputEvent::Kind::Pointer, NoKey, pointer}; }
+constexpr InputEvent SavePictureEvent = {InputEvent::Kind::SavePicture, NoKey, {}};
 
 struct KeyboardState {
-  long long QuietPolls;  // polls the platform has promised will find no key
-  // The window's close button was pressed. Held, never typed into a line: a plot stops at it, and the
-  // command loop takes it as "q" when it next waits for a command.
+  long long QuietPolls;  // polls the platform has promised will find no event
+  // The window's close button was pressed. Held rather than queued: it overtakes the events waiting, is
+  // never typed into a line, a plot or a drag stops at it, and the command loop takes it as "q" when it
+  // next waits for a command.
   bool CloseRequested;
-  PointerEvent Pointers[PointerSlots];  // ring of pointer events, reused in turn
-  unsigned NextPointerSlot;
 };
 
 extern KeyboardState Keyboard;
 
-// The platform's key source, asked only when no quiet poll is left: the oldest waiting key or NoKey.
-Key PlatformNextKey();
+// The platform's event source, asked only when no quiet poll is left: the oldest waiting event or NoEvent.
+InputEvent PlatformNextEvent();
 
 // Called once for every plotted point: an inline count down, the platform only now and then.
-inline Key PollRawKey() {
+inline InputEvent PollEvent() {
   if (Keyboard.QuietPolls > 0) {
     --Keyboard.QuietPolls;
-    return NoKey;
+    return NoEvent;
   }
-  return PlatformNextKey();
+  return PlatformNextEvent();
 }
 
-// Called by a platform for each pointer event: the key that stands for it in its key queue.
-Key PointerKey(const PointerEvent& event);
-// What a pointer key carries; only for IsPointerKey(key).
-inline const PointerEvent& PointerOf(Key key) { return Keyboard.Pointers[key - PointerKeyBase]; }
-// A press of either button: it stops a plot as a key does. Moves, releases and the wheel never do.
-inline bool IsPointerPress(Key key) {
-  return IsPointerKey(key) && (PointerOf(key).Action == PointerAction::Press ||
-                               PointerOf(key).Action == PointerAction::RightPress);
+// Whether an event stops a plot as "any key" does: a key other than Ctrl-Break, a press of either button,
+// or the page's button. Moves, releases and the wheel never do.
+inline bool IsAnyKey(const InputEvent& event) {
+  switch (event.Type) {
+    case InputEvent::Kind::Key: return event.Pressed != BreakKey;
+    case InputEvent::Kind::Pointer:
+      return event.Pointer.Action == PointerAction::Press || event.Pointer.Action == PointerAction::RightPress;
+    case InputEvent::Kind::SavePicture: return true;
+    default: return false;
+  }
 }
 
-// The oldest waiting key, or NoKey at once; Ctrl-Break and pointer events other than presses are dropped.
-inline Key PollKey() {
-  Key key = PollRawKey();
-  return key == BreakKey || (IsPointerKey(key) && !IsPointerPress(key)) ? NoKey : key;
-}
+// Takes the oldest waiting event, if any: true when it is "any key" (IsAnyKey); other events are dropped.
+inline bool PollAnyKey() { return IsAnyKey(PollEvent()); }
 
 // True once for a held close request; the command loop and the fatal report's key wait take it.
 inline bool TakeCloseRequest() {

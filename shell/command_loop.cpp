@@ -14,12 +14,17 @@ namespace {
 constexpr Key KeyUndo = CtrlKey('z');
 constexpr Key KeyRedo = CtrlKey('y');
 
-// Runs the command of one key; returns true when the user has quit.
-bool Dispatch(Key key) {
-  if (IsPointerKey(key)) {
-    PointerCommand(key);
+// Runs the command of one event; returns true when the user has quit.
+bool Dispatch(const InputEvent& command) {
+  if (command.Type == InputEvent::Kind::Pointer) {
+    PointerCommand(command.Pointer);
     return false;
   }
+  if (command.Type == InputEvent::Kind::SavePicture) {
+    OfferPicture();
+    return false;
+  }
+  Key key = command.Pressed;
   switch (key) {
     case 'l': RotateLeft(); break;
     case 'r': RotateRight(); break;
@@ -54,7 +59,6 @@ bool Dispatch(Key key) {
     case KeyF6: MapDialog(); break;
     case KeyF7: SetScaleFactor(); break;
     case KeyF8: SavePicture(); break;
-    case SavePictureKey: OfferPicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
     // Keys this editor adds: live mode, the backdrop and the fit to it.
     case KeyF2: ToggleLiveMode(); break;
@@ -76,10 +80,10 @@ bool CornersFinite() {
 // Steps and typed numbers may be as large as a float holds, so any command that moves corners can
 // overflow, in the corners or in the maps and areas derived from them. Such a command is undone whole:
 // the boxes, the state and the screen stay as they were. before holds the boxes as they were.
-bool DispatchInRange(Key key, const DrawingSnapshot& before) {
+bool DispatchInRange(const InputEvent& command, const DrawingSnapshot& before) {
   const EditorStateRecord state = EditorState;
   const DisplayState screen = Screen;
-  bool quit = Dispatch(key);
+  bool quit = Dispatch(command);
   if (CornersFinite() && DerivationInRange()) return quit;
   BoxTable = before.Boxes;
   EditorState = state;
@@ -93,12 +97,13 @@ bool DispatchInRange(Key key, const DrawingSnapshot& before) {
 void CommandLoop() {
   for (;;) {
     ShowPrompt("Enter command: ");
-    Key key = WaitCommandKey();
+    InputEvent command = WaitCommand();
     if (EditorState.MessageShown) ClearMessage();
     DrawingSnapshot before = TakeSnapshot();
-    bool quit = DispatchInRange(key, before);
+    bool quit = DispatchInRange(command, before);
     // Undo and redo step through the history themselves; every other command may add a step to it.
-    if (key != KeyUndo && key != KeyRedo) RecordChange(before);
+    bool historyStep = command.Type == InputEvent::Kind::Key && (command.Pressed == KeyUndo || command.Pressed == KeyRedo);
+    if (!historyStep) RecordChange(before);
     ShowDrawingChange();
     if (quit) return;
   }

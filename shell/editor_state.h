@@ -67,13 +67,15 @@ void ChooseBackdrop();
 // progress on row 2 until the refinement ends or a key stops it; the best so far is kept.
 void FitToBackdrop();
 // A pointer press or wheel turn in the command loop: picks, drags or turns a box.
-void PointerCommand(Key key);
+void PointerCommand(const PointerEvent& event);
 
-// The next key, lower-cased, waiting as long as it takes; the pointer does nothing meanwhile.
+// The next key, lower-cased, waiting as long as it takes; the pointer does nothing meanwhile, and the
+// page's "Save picture" button comes as NoKey, a key that no dialog takes.
 Key WaitKey();
-// The next key, lower-cased, or NoKey for a close request of the window; for the command loop and the
-// fatal report, where a close request may end the editor.
+// The next key as WaitKey takes it, or NoKey for a close request of the window; for the fatal report,
+// where a close request may end the editor.
 Key WaitKeyOrClose();
-// The next command: a key, lower-cased, or a pointer press or wheel turn. A close request of the window
-// waits for this moment, so that it never types into a line or answers a dialog, and then comes as "q".
-Key WaitCommandKey();
+// The next command: a key, lower-cased, a pointer press or wheel turn, or the page's button. A close
+// request of the window waits for this moment, so that it never types into a line or answers a dialog,
+// and then comes as the key "q".
+InputEvent WaitCommand();

@@ -16,7 +16,7 @@ namespace {
     PrintText("Hit any key to return to system");
     PlatformPause();
     // Keys and close requests from before the report or its pause do not count.
-    while (PollKey() != NoKey) {
+    while (PollAnyKey()) {
     }
     TakeCloseRequest();
     WaitKeyOrClose();

@@ -85,6 +85,6 @@ void FitToBackdrop() {
     ShowMessage(line);
     // A slice is long next to a plotted point: the platform is asked after every one.
     Keyboard.QuietPolls = 0;
-    if (!more || PollKey() != NoKey) return;
+    if (!more || PollAnyKey()) return;
   }
 }

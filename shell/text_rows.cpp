@@ -68,31 +68,41 @@ bool ConfirmDiscard() { return !EditorState.Modified || AskYesNo(); }
 
 namespace {
 
-// The next key, lower-cased; NoKey for a close request when closeEnds. Pointer events are taken only
-// when commandWanted, and then only those that start a command: presses and the wheel.
-Key WaitFor(bool closeEnds, bool commandWanted) {
+// The next event, a key lower-cased; NoEvent for a close request when closeEnds. Ctrl-Break is dropped.
+// Pointer events are taken only when commandWanted, and then only those that start a command: presses
+// and the wheel.
+InputEvent WaitFor(bool closeEnds, bool commandWanted) {
   for (;;) {
-    if (closeEnds && TakeCloseRequest()) return NoKey;
-    Key key = PollRawKey();
-    if (key == NoKey) {
-      PlatformIdle();
-      continue;
+    if (closeEnds && TakeCloseRequest()) return NoEvent;
+    InputEvent event = PollEvent();
+    switch (event.Type) {
+      case InputEvent::Kind::None:
+        PlatformIdle();
+        break;
+      case InputEvent::Kind::Key:
+        if (event.Pressed != BreakKey) return KeyEvent(LowerCaseKey(event.Pressed));
+        break;
+      case InputEvent::Kind::Pointer:
+        if (commandWanted && event.Pointer.Action != PointerAction::Move &&
+            event.Pointer.Action != PointerAction::Release)
+          return event;
+        break;
+      case InputEvent::Kind::SavePicture:
+        return event;
     }
-    if (key == BreakKey) continue;
-    if (!IsPointerKey(key)) return LowerCaseKey(key);
-    if (commandWanted && PointerOf(key).Action != PointerAction::Move &&
-        PointerOf(key).Action != PointerAction::Release)
-      return key;
   }
 }
 
+// The key of a dialog's wait: the page's button comes as NoKey, a key that no dialog takes.
+Key KeyOf(const InputEvent& event) { return event.Type == InputEvent::Kind::Key ? event.Pressed : NoKey; }
+
 }  // namespace
 
-Key WaitKey() { return WaitFor(false, false); }
+Key WaitKey() { return KeyOf(WaitFor(false, false)); }
 
-Key WaitKeyOrClose() { return WaitFor(true, false); }
+Key WaitKeyOrClose() { return KeyOf(WaitFor(true, false)); }
 
-Key WaitCommandKey() {
-  Key key = WaitFor(true, true);
-  return key == NoKey ? 'q' : key;
+InputEvent WaitCommand() {
+  InputEvent event = WaitFor(true, true);
+  return event.Type == InputEvent::Kind::None ? KeyEvent('q') : event;
 }

@@ -121,6 +121,30 @@ TEST(Pointer, DragsDoWhatTheKeysDo) {
   }
 }
 
+TEST(Pointer, KeysAmongPointerActionsKeepTheirPlace) {
+  struct MixedCase {
+    const char* label;
+    std::string mixed, alone;  // with keys among the pointer's actions, and without the keys that do nothing
+  };
+  const MixedCase cases[] = {
+      {"keys during a drag are dropped",
+       "<Ins><Right>" + Press(0.5, 0.5) + "+" + Move(0.6, 0.4) + "<Ins>x<C-z>" + Move(0.7, 0.3) + "l" +
+           Release(0.7, 0.3),
+       "<Ins><Right>" + Press(0.5, 0.5) + Move(0.6, 0.4) + Move(0.7, 0.3) + Release(0.7, 0.3)},
+      {"moves and releases at the prompt do nothing", "<Ins>" + Move(0.2, 0.2) + "<Right>" + Release(0.3, 0.3) + "i",
+       "<Ins><Right>i"},
+  };
+  for (const MixedCase& c : cases) {
+    Session mixed = SessionOf(c.mixed), alone = SessionOf(c.alone);
+    EXPECT_EQ(mixed.Saved, alone.Saved) << c.label;
+    EXPECT_TRUE(mixed.Drawing == alone.Drawing) << c.label << ": the drawing differs";
+    EXPECT_EQ(mixed.Row2, alone.Row2) << c.label;
+  }
+  // A key after the release is a command again: Ins adds a box.
+  EXPECT_EQ(Coefficients(SessionOf(Drag(0.5, 0.5, 0.7, 0.3) + "<Ins>").Saved).size(), 14u);
+  EXPECT_EQ(Coefficients(SessionOf(Press(0.5, 0.5) + "<Ins>" + Release(0.5, 0.5)).Saved).size(), 7u);
+}
+
 TEST(Pointer, ATurnFollowsThePointersAngle) {
   // From straight right of the centre to 30 degrees above: the box turns 30 degrees to the left.
   double angle = 30 * 3.14159265358979 / 180;

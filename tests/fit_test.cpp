@@ -354,6 +354,7 @@ TEST(FitProgram, FailuresUnderLimitsGetOneLineAndLeaveNothing) {
                [](int x, int y) { return Square(x / 32, y / 32); });
   const auto before = Contents(folder);
   for (const Case& c : cases) {
+    if (!AddressSpaceLimitsWork(c.Limits)) continue;
     Outcome fit = Fit(folder, c.Arguments, c.Limits);
     EXPECT_EQ(fit.Status, 1) << c.Limits;
     EXPECT_NE(fit.Err.find(c.Message), std::string::npos) << c.Limits << ": " << fit.Err;

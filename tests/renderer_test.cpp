@@ -1132,6 +1132,7 @@ TEST(RenderProgram, LimitsOfTheMachineAreOneLine) {
        "boxshape-render: not enough memory for the count buffers; use a smaller --size, --supersample or fewer --threads\n"},
   };
   for (const Case& c : cases) {
+    if (!AddressSpaceLimitsWork(c.Prefix)) continue;
     Folder folder;
     folder.Put("s.box", SierpinskiFile);
     Outcome outcome = Render(folder, "s.box " + c.Arguments + " -o out.png", c.Prefix);

@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// A program built with AddressSanitizer reserves terabytes of address space at start, so it cannot run
+// under "ulimit -v": such limits are tried only on the plain build.
+inline bool AddressSpaceLimitsWork(const std::string& limits) {
+#if defined(__SANITIZE_ADDRESS__)
+  return limits.find("ulimit -v") == std::string::npos;
+#else
+  (void)limits;
+  return true;
+#endif
+}
+
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;

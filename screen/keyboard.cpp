@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/platform.h"
 #include "screen/number_format.h"
 #include "screen/screen.h"
-#include "shell/editor_state.h"
+#include "screen/services.h"
 
 KeyboardState Keyboard;
 
@@ -68,7 +67,7 @@ bool TypingLengthens(const LineEditor& line) { return line.Insert || line.Cursor
 void TypeCharacter(LineEditor& line, char character) {
   bool lengthens = TypingLengthens(line);
   if (lengthens && line.Text.size() >= MaxLineLength) {
-    PlatformBeep();
+    ScreenBeep();
     return;
   }
   if (lengthens) line.Text.insert(line.Cursor, 1, character);
@@ -105,7 +104,7 @@ bool EditLine(LineEditor& line, Key key) {
     case BreakKey:
       Screen.LineCursorShown = false;
       PlaceCursorAfterLine(line);
-      FatalBreak();
+      ScreenBreak();
     case CtrlKey('j'):
       return false;
     default:
@@ -152,7 +151,7 @@ bool EditLine(LineEditor& line, Key key) {
       break;
     default:
       if ((key >= KeyF1 && key <= KeyF10) || key == KeyF11 || key == KeyF12) return false;
-      if (key >= ScanKey(0)) PlatformBeep();
+      if (key >= ScanKey(0)) ScreenBeep();
       return false;  // other control characters do nothing
   }
   line.Insert = false;
@@ -169,7 +168,7 @@ bool TypeLine(std::string& text, bool escapeEnds) {
   for (;;) {
     Key key = PollRawKey();
     if (key == NoKey) {
-      PlatformIdle();
+      ScreenIdle();
       continue;
     }
     if (escapeEnds && key == KeyEsc) {

@@ -5,7 +5,9 @@
 
 #include "boxes/box_table.h"
 #include "boxes/history.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
+#include "screen/services.h"
 
 EditorStateRecord EditorState;
 const char* const HelpDirectory = BOXSHAPE_HELP_DIRECTORY;
@@ -19,6 +21,8 @@ void SetEditorScreen() {
 }
 
 void StartUp() {
+  // Every program that runs the editor's core starts it here, so the screen's calls upward are set here.
+  ScreenCalls = {FatalError, FatalBreak, PlatformBeep, PlatformIdle, PlatformRunCommand};
   // A write beyond the file-size limit then fails with EFBIG, and the save says "Disk full", instead of
   // the signal ending the editor with the drawing unsaved.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -15,7 +15,7 @@ const char* const HelpDirectory = BOXSHAPE_HELP_DIRECTORY;
 void SetEditorScreen() {
   ScreenMode(GraphicsMode);
   SetTextViewport(1, 2);
-  SetGraphicsViewport(0, 16, 639, 199);
+  SetGraphicsViewport(DrawingViewport[0], DrawingViewport[1], DrawingViewport[2], DrawingViewport[3]);
   const float* window = EditorState.WorldWindow;
   SetWorldWindow(window[0], window[1], window[2], window[3]);
 }

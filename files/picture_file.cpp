@@ -14,6 +14,7 @@
 #include "files/save_file.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
+#include "render/picture.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int DefaultWidth = 1920;
 constexpr int DefaultHeight = 1080;
-constexpr int MaxPictureSide = 16384;  // boxshape-render's own limit
 
 // The size a name ending in "@WxH.png" asks for, else the default.
 void SizeFromName(const std::string& name, int& width, int& height) {

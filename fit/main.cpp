@@ -27,8 +27,6 @@
 
 namespace {
 
-// The grid the shape is fitted and judged on.
-constexpr int WorkingSide = 160;
 constexpr int FewestTried = 2, MostTried = 8;
 // Fewer maps are kept when their attractor's IoU is within this of the best.
 constexpr double CloseEnough = 0.02;

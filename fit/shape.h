@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+// The side of the grid a shape is fitted on, by boxshape-fit and by the editor's F4.
+constexpr int WorkingSide = 160;
+// The longest side, in pixels, of a picture whose shape is taken: boxshape-fit's target, and the editor's
+// backdrop, whose shape F4 takes the same way.
+constexpr int LargestShapePicture = 8192;
+
 // Cells of a Side x Side grid over x 0..1, y 0..1; row 0 on top (y near 1), 1 inside the shape.
 struct ShapeGrid {
   int Side = 0;

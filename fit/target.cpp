@@ -53,10 +53,10 @@ std::string ReadTargetMask(const std::string& path, const TargetSettings& settin
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_stdio(&image, file.get())) return std::string("not a readable PNG: ") + image.message;
-  if (image.width > MostTargetSide || image.height > MostTargetSide) {
+  if (image.width > LargestShapePicture || image.height > LargestShapePicture) {
     png_image_free(&image);
     return "the picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           "; at most " + std::to_string(MostTargetSide) + " x " + std::to_string(MostTargetSide) + " is taken";
+           "; at most " + std::to_string(LargestShapePicture) + " x " + std::to_string(LargestShapePicture) + " is taken";
   }
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_GA;

@@ -6,8 +6,6 @@
 
 #include "fit/shape.h"
 
-constexpr int MostTargetSide = 8192;
-
 struct TargetMask {
   int Width = 0, Height = 0;
   std::vector<std::uint8_t> Inside;  // row 0 on top

@@ -1,6 +1,7 @@
 // The backdrop picture read for the window and the scripted driver, with the renderer's PNG reader.
 #include "platform/layers.h"
 
+#include "fit/shape.h"
 #include "render/picture.h"
 
 std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
@@ -10,7 +11,7 @@ std::string LoadBackdrop(LayerSet& layers, const std::string& fileName) {
   }
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
-  std::string error = ReadPngRgba(fileName, LargestBackdrop, width, height, rgba);
+  std::string error = ReadPngRgba(fileName, LargestShapePicture, width, height, rgba);
   if (!error.empty()) return error;
   layers.BackdropWidth = width;
   layers.BackdropHeight = height;

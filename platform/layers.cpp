@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double BackdropShare = 0.35;  // a backdrop shows this faintly, so the attractor stands out
 constexpr std::uint64_t LiveSeed = 0x6c697665;
 
 // Pixel bounds of the drawing area in the frame: the emulated pixels it covers, stretched.
@@ -95,14 +94,17 @@ void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicr
 
 bool LayersShown(const LayerSet& layers) { return layers.Live.MapCount > 0 || !layers.Backdrop.empty(); }
 
+BackdropPixels BackdropPixelsOf(const LayerSet& layers) {
+  if (layers.Backdrop.empty()) return {nullptr, 0, 0};
+  return {layers.Backdrop.data(), layers.BackdropWidth, layers.BackdropHeight};
+}
+
 void DrawLayers(const LayerSet& layers, int frameWidth, int frameHeight, LayerPicture& picture) {
   LiveLayerRequest geometry = layers.Live;
   if (geometry.View[2] <= geometry.View[0] || geometry.View[3] <= geometry.View[1]) {
     // Before the editor has said: its drawing area and world window as they stand at start-up.
-    const int view[4] = {0, 16, 639, 199};
-    const float world[4] = {0, 0, 1.333333f, 1};
-    std::copy(view, view + 4, geometry.View);
-    std::copy(world, world + 4, geometry.World);
+    std::copy(DrawingViewport, DrawingViewport + 4, geometry.View);
+    std::copy(NormalWindow, NormalWindow + 4, geometry.World);
   }
   Area area = FrameArea(geometry, frameWidth, frameHeight);
   picture.FrameWidth = frameWidth;

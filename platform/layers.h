@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-constexpr int LargestBackdrop = 8192;  // pixels a side
+constexpr double BackdropShare = 0.35;  // a backdrop shows this faintly, so the attractor stands out
 
 struct LayerSet {
   LiveLayerRequest Live;            // MapCount 0: no live layer
@@ -20,6 +20,8 @@ struct LayerSet {
 // ("cannot be opened"), and the set as it was; else "".
 std::string LoadBackdrop(LayerSet& layers, const std::string& fileName);
 bool LayersShown(const LayerSet& layers);
+// The set's backdrop as PlatformBackdropPixels hands it over.
+BackdropPixels BackdropPixelsOf(const LayerSet& layers);
 // Called after DrawLayers took spentMicroseconds: sizes the next frame's live points so that it takes about
 // targetMicroseconds, within bounds that keep a frame fast and its attractor readable.
 void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicroseconds);

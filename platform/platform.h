@@ -1,5 +1,6 @@
 // What the editor needs of the machine it runs on; each executable links one implementation.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "screen/keyboard.h"
@@ -52,9 +53,10 @@ bool PlatformWritesPictures();
 std::string PlatformOfferPicture(const std::string& drawing, int width, int height, const std::string& fileName);
 // Shows the picture, returns the display to what it was and ends the program with the status.
 [[noreturn]] void PlatformFinish(int status);
-// F4, fit to the backdrop: starts refining the maps (x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5) toward
-// a cover of the backdrop's shape; "" or the message why not ("No backdrop to fit.").
-std::string PlatformStartFit(const float maps[][6], int count);
-// One slice of the refinement started last, a tenth of a second or so: the best maps so far into maps and
-// their collage score (0 for a perfect cover) into score; false once the refinement can gain no more.
-bool PlatformFitSlice(float maps[][6], int count, double& score);
+// The backdrop shown, for F4: 4 bytes a pixel (red, green, blue, alpha), rows from the top; Rgba is nullptr
+// when there is none. The pixels stay as they are until the next PlatformSetBackdrop.
+struct BackdropPixels {
+  const std::uint8_t* Rgba;
+  int Width, Height;
+};
+BackdropPixels PlatformBackdropPixels();

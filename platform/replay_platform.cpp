@@ -9,7 +9,6 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/fit_backdrop.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/render_command.h"
@@ -129,8 +128,8 @@ void WriteFile(const std::string& name, const std::string& bytes) {
 }
 
 void DumpScreen() {
-  WriteFile(Session.ScreenFile, "P4\n640 200\n" + std::string(reinterpret_cast<const char*>(Screen.Pixels),
-                                                               sizeof Screen.Pixels));
+  const std::string header = "P4\n" + std::to_string(ScreenPixelWidth) + " " + std::to_string(ScreenPixelHeight) + "\n";
+  WriteFile(Session.ScreenFile, header + std::string(reinterpret_cast<const char*>(Screen.Pixels), sizeof Screen.Pixels));
   std::string rows;
   for (int row = 0; row < 2; ++row) {
     for (unsigned char character : Screen.Text[row]) rows += character == 0 ? ' ' : static_cast<char>(character);
@@ -295,7 +294,7 @@ std::string PlatformDrawPicture(const std::string& drawing, int width, int heigh
 
 std::string PlatformSetBackdrop(const std::string& fileName) { return LoadBackdrop(Session.Layers, fileName); }
 
-std::string PlatformStartFit(const float maps[][6], int count) { return StartBackdropFit(Session.Layers, maps, count); }
+BackdropPixels PlatformBackdropPixels() { return BackdropPixelsOf(Session.Layers); }
 
 void PlatformFinish(int status) {
   DumpScreen();

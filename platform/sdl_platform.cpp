@@ -18,7 +18,6 @@
 
 #include "files/param_file.h"
 #include "platform/key_table.h"
-#include "platform/fit_backdrop.h"
 #include "platform/render_command.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
@@ -356,7 +355,7 @@ void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
   LayersStale = Shown.Stale = true;
 }
 
-std::string PlatformStartFit(const float maps[][6], int count) { return StartBackdropFit(Layers, maps, count); }
+BackdropPixels PlatformBackdropPixels() { return BackdropPixelsOf(Layers); }
 
 std::string PlatformDrawPicture(const std::string& drawing, int width, int height, const std::string& fileName,
                                 DrawingWatch watch) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/shape.h"
 #include "platform/key_table.h"
 #include "platform/layers.h"
 #include "platform/picture.h"
@@ -222,14 +223,18 @@ std::string PlatformOfferPicture(const std::string& drawing, int width, int heig
   return "";
 }
 
+// The numbers the page shares with the editor, read by web/page.js once the module has loaded: the drawing
+// area and world window at start-up, the backdrop's faintness and its largest side.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebStartView(int i) { return DrawingViewport[i]; }
+extern "C" EMSCRIPTEN_KEEPALIVE float WebStartWorld(int i) { return NormalWindow[i]; }
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBackdropShare() { return BackdropShare; }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebLargestBackdrop() { return LargestShapePicture; }
+
 // Called by the page's "Save picture" button: taken as a command, as the touch buttons' keys are.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebSavePicture() { PushEvent(Events, SavePictureEvent); }
 
-// The page has no optimiser; boxshape-fit fits a picture's shape on the desktop.
-std::string PlatformStartFit(const float[][6], int) {
-  return "Can't fit in the page: boxshape-fit fits a picture's shape on the desktop.";
-}
-bool PlatformFitSlice(float[][6], int, double&) { return false; }
+// The page decodes and shows its backdrop itself; the editor never holds its pixels (nor fits to them).
+BackdropPixels PlatformBackdropPixels() { return {nullptr, 0, 0}; }
 
 // The page opens its drawings with "g" from its own folder.
 std::string PlatformStartFile() { return ""; }
@@ -285,12 +290,11 @@ void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
 }
 
 std::string PlatformSetBackdrop(const std::string& fileName) {
-  constexpr int Largest = 8192;
-  switch (SetBackdropInPage(fileName.c_str(), Largest)) {
+  switch (SetBackdropInPage(fileName.c_str(), LargestShapePicture)) {
     case 0: return "";
     case 1: return "cannot be opened";
     case 2: return "is not a PNG file";
-    default: return "is larger than 8192 x 8192";
+    default: return "is larger than " + std::to_string(LargestShapePicture) + " x " + std::to_string(LargestShapePicture);
   }
 }
 

@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr int LikeEditorWidth = 640;
-constexpr int LikeEditorHeight = 200;
 constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets may be larger than the editor's 1 MiB
 constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
@@ -105,7 +103,7 @@ void DefineOptions(CLI::App& app, Options& o) {
                        "print the version and the licence and exit");
   app.add_option("INPUT", o.Input, "parameter file of the editor, or IFS sets \"name { a b c d e f p ... }\"; - reads standard input");
   app.add_option("-o,--output", o.Output, "the PNG to write (with --convert: .ifs for the interchange form, else the editor's form)");
-  app.add_option("--size", o.Size, "picture size WxH, each side 1 to 16384")->capture_default_str();
+  app.add_option("--size", o.Size, "picture size WxH, each side 1 to " + std::to_string(MaxPictureSide))->capture_default_str();
   app.add_option("--window", o.WindowText, "world window X1,Y1,X2,Y2 (default: the attractor's bounds, 5 % margin, aspect kept)");
   auto* points = app.add_option("--points", o.Points, "number of points");
   auto* density = app.add_option("--density", o.Density, "points per output pixel")->capture_default_str();
@@ -139,7 +137,9 @@ void DefineOptions(CLI::App& app, Options& o) {
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
   auto* convert = app.add_flag("--convert", o.Convert, "write INPUT in the other file form to --output");
-  auto* like = app.add_flag("--like-editor", o.LikeEditor, "the 640 x 200 picture the editor's \"f\" plots, with --points points");
+  const std::string likeHelp = "the " + std::to_string(ScreenPixelWidth) + " x " + std::to_string(ScreenPixelHeight) +
+                               " picture the editor's \"f\" plots, with --points points";
+  auto* like = app.add_flag("--like-editor", o.LikeEditor, likeHelp);
   app.add_flag("--wide", o.Wide, "with --like-editor: the editor's zoomed-out window")->needs(like);
   auto* fromPng = app.add_option("--from-png", o.FromPng, "render again from the settings a PNG of boxshape-render carries");
   list->excludes(info)->excludes(convert)->excludes(like)->excludes(fromPng)->excludes(app.get_option("--name"));
@@ -353,7 +353,7 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   plot.join();
-  std::string error = WriteBitsPng(Pending.File, Screen.Pixels, LikeEditorWidth, LikeEditorHeight, o.Invert, text);
+  std::string error = WriteBitsPng(Pending.File, Screen.Pixels, ScreenPixelWidth, ScreenPixelHeight, o.Invert, text);
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
   return 0;
@@ -548,7 +548,7 @@ int Run(int argc, char** argv) {
 
   int width = 0, height = 0;
   if (o.LikeEditor) {
-    width = LikeEditorWidth, height = LikeEditorHeight;
+    width = ScreenPixelWidth, height = ScreenPixelHeight;
   } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1) {
     Fail(UsageStatus, "--size " + Printable(o.Size) + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
   }

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/platform.h"
 #include "maps/number_format.h"
 #include "screen/screen.h"
-#include "shell/editor_state.h"
+#include "screen/services.h"
 
 KeyboardState Keyboard;
 
@@ -68,7 +67,7 @@ bool TypingLengthens(const LineEditor& line) { return line.Insert || line.Cursor
 void TypeCharacter(LineEditor& line, char character) {
   bool lengthens = TypingLengthens(line);
   if (lengthens && line.Text.size() >= MaxLineLength) {
-    PlatformBeep();
+    ScreenBeep();
     return;
   }
   if (lengthens) line.Text.insert(line.Cursor, 1, character);
@@ -104,7 +103,7 @@ bool EditLine(LineEditor& line, Key key) {
     case BreakKey:
       Screen.LineCursorShown = false;
       PlaceCursorAfterLine(line);
-      FatalBreak();
+      ScreenBreak();
     case CtrlKey('j'):
       return false;
     default:
@@ -151,7 +150,7 @@ bool EditLine(LineEditor& line, Key key) {
       break;
     default:
       if ((key >= KeyF1 && key <= KeyF10) || key == KeyF11 || key == KeyF12) return false;
-      if (key >= ScanKey(0)) PlatformBeep();
+      if (key >= ScanKey(0)) ScreenBeep();
       return false;  // other control characters do nothing
   }
   line.Insert = false;
@@ -168,13 +167,13 @@ bool TypeLine(std::string& text, bool escapeEnds) {
   for (;;) {
     InputEvent event = PollEvent();
     if (event.Type == InputEvent::Kind::None) {
-      PlatformIdle();
+      ScreenIdle();
       continue;
     }
     // The pointer does nothing while a line is typed; the page's button is refused as a key no line takes.
     if (event.Type == InputEvent::Kind::Pointer) continue;
     if (event.Type == InputEvent::Kind::SavePicture) {
-      PlatformBeep();
+      ScreenBeep();
       continue;
     }
     if (escapeEnds && event.Pressed == KeyEsc) {

@@ -5,16 +5,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "screen/font.h"
-#include "shell/editor_state.h"
+#include "screen/services.h"
 
 DisplayState Screen;
 
 namespace {
 
 void Require(bool condition) {
-  if (!condition) FatalError("Illegal function call");
+  if (condition) return;
+  // Called from here, not through a helper, so that the report's address is the failing call's.
+  if (ScreenCalls.Fatal) ScreenCalls.Fatal("Illegal function call");
+  ScreenFatalDefault("Illegal function call");
 }
 
 void SetPixelTo(int column, int row, Colour colour) {
@@ -232,4 +234,4 @@ std::string Spaces(int count) {
   return std::string(count, ' ');
 }
 
-bool RunCommand(const std::string& line) { return PlatformRunCommand(line); }
+bool RunCommand(const std::string& line) { return ScreenCalls.RunCommand && ScreenCalls.RunCommand(line); }

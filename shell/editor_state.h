@@ -4,13 +4,16 @@
 
 #include "maps/maps.h"
 #include "screen/keyboard.h"
+#include "screen/screen.h"
 
 constexpr float HomeMarkLength = 0.02f;
 constexpr float MarkHalfSize1 = 0.01f;
 constexpr float MarkHalfSize2 = 0.005f;
 constexpr float PI = 3.1415927f;
-constexpr int ScreenWidth = 80;
+constexpr int ScreenWidth = ScreenColumns;  // the text rows' width
 constexpr float NormalWindow[4] = {0.0f, 0.0f, 1.333333f, 1.0f};
+// The drawing area on the emulated screen, in its pixels x1, y1, x2, y2: below the two text rows.
+constexpr int DrawingViewport[4] = {0, 16, ScreenPixelWidth - 1, ScreenPixelHeight - 1};
 constexpr float WideWindow[4] = {-1.0f, -1.0f, 1.5f, 1.0f};
 constexpr const char* HelpFileName = "BOXSHAPE.DOC";
 extern const char* const HelpDirectory;  // where the build puts the help file

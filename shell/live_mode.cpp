@@ -1,9 +1,7 @@
 // Live mode and the backdrop: what the editor hands the platform to draw beneath its screen.
 #include <algorithm>
-#include <cstdio>
 
 #include "boxes/box_table.h"
-#include "maps/param_text.h"
 #include "ifs/param_table.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -55,36 +53,4 @@ void ChooseBackdrop() {
   const std::string name = ReadLine(false);
   std::string error = PlatformSetBackdrop(name);
   if (!error.empty()) ShowMessage(MessageWithName("Backdrop ", name, " " + error + "."));
-}
-
-void FitToBackdrop() {
-  DeriveParams();
-  const int count = BoxTable.BoxCount;
-  float maps[MaxBoxes][6];
-  for (int box = 1; box <= count; ++box) std::copy(ParamTable[box] + 1, ParamTable[box] + 7, maps[box - 1]);
-  std::string refusal = PlatformStartFit(maps, count);
-  if (!refusal.empty()) {
-    ShowMessage(refusal);
-    return;
-  }
-  EditorState.Modified = true;
-  for (int slice = 1;; ++slice) {
-    double score = 0;
-    bool more = PlatformFitSlice(maps, count, score);
-    for (int box = 1; box <= count; ++box) {
-      float p[8] = {};
-      std::copy(maps[box - 1], maps[box - 1] + 6, p + 1);
-      BuildCorners(p, BoxTable.CornerX[box], BoxTable.CornerY[box]);
-      ComputeHomeMark(box);
-    }
-    ClearGraphicsViewport();
-    RedrawAll();
-    char line[ScreenWidth + 1];
-    std::snprintf(line, sizeof line, more ? "Fitting to the backdrop: step %d, collage error %.5f; any key stops."
-                                          : "Fitted to the backdrop in %d steps: collage error %.5f.", slice, score);
-    ShowMessage(line);
-    // A slice is long next to a plotted point: the platform is asked after every one.
-    Keyboard.QuietPolls = 0;
-    if (!more || PollAnyKey()) return;
-  }
 }

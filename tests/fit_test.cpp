@@ -350,7 +350,7 @@ TEST(FitProgram, FailuresUnderLimitsGetOneLineAndLeaveNothing) {
   };
   Folder folder;
   WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
-  WritePicture(folder.At("large.png"), MostTargetSide, MostTargetSide, PNG_FORMAT_GRAY,
+  WritePicture(folder.At("large.png"), LargestShapePicture, LargestShapePicture, PNG_FORMAT_GRAY,
                [](int x, int y) { return Square(x / 32, y / 32); });
   const auto before = Contents(folder);
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "platform/replay_script.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/services.h"
 #include "shell/editor_state.h"
 #include "tests/replay_session.h"
 
@@ -124,6 +125,40 @@ TEST(LineInput, TheRowsShowRedoFromStartAndOverflow) {
     EXPECT_EQ(trimmed(run.Row1), c.row1) << c.script;
     EXPECT_EQ(trimmed(run.Row2), c.row2) << c.script;
   }
+}
+
+struct Heard {
+  int Beeps = 0, Idles = 0;
+};
+Heard Calls;
+
+TEST(LineEditor, ItsBeepsIdleWaitsAndBreakGoThroughTheScreensTable) {
+  const ScreenServices kept = ScreenCalls;
+  ScreenCalls = ScreenServices{};
+  ScreenCalls.Beep = [] { ++Calls.Beeps; };
+  ScreenCalls.Idle = [] { ++Calls.Idles; };
+  struct Case {
+    std::string script;
+    int beeps, idles;
+  };
+  const Case cases[] = {
+      {"ab<Enter>", 0, 0},
+      {"a<PgUp>b<Enter>", 1, 0},  // a scan key the line editor has no use for
+      {"a<wait 3>b<Enter>", 0, 3},
+      {std::string(256, 'x') + "<Enter>", 1, 0},  // one character past the longest line
+  };
+  for (const Case& c : cases) {
+    Calls = Heard{};
+    Type(c.script);
+    ReadLine(false);
+    EXPECT_EQ(Calls.Beeps, c.beeps) << c.script.substr(0, 20);
+    EXPECT_EQ(Calls.Idles, c.idles) << c.script.substr(0, 20);
+  }
+  // The break never returns; here it leaves by an exception so that the test goes on.
+  ScreenCalls.Break = [] { throw 2; };
+  Type("ab<C-c>");
+  EXPECT_THROW(ReadLine(false), int);
+  ScreenCalls = kept;
 }
 
 }  // namespace

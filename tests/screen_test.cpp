@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "screen/services.h"
 
 namespace {
 
@@ -127,6 +128,44 @@ TEST(TextOutput, GraphicsModeAgainLeavesTheScreenAlone) {
   ScreenMode(GraphicsMode);
   EXPECT_EQ(TextRow(1).substr(0, 4), "keep");
   EXPECT_TRUE(PixelIsLit(5, 100));
+}
+
+// Puts back the table the program installed when a test that swaps it ends.
+struct KeptScreenCalls {
+  ScreenServices Kept = ScreenCalls;
+  ~KeptScreenCalls() { ScreenCalls = Kept; }
+};
+
+TEST(ScreenServices, AnEmptyTableFallsBackWithoutCrashing) {
+  KeptScreenCalls kept;
+  ScreenCalls = ScreenServices{};
+  FreshScreen();
+  ScreenBeep();
+  ScreenIdle();
+  EXPECT_FALSE(RunCommand("LIST BOXSHAPE.DOC"));
+  EXPECT_EXIT(SetTextViewport(3, 1), testing::ExitedWithCode(1), "boxshape: Illegal function call");
+  EXPECT_EXIT(ScreenBreak(), testing::ExitedWithCode(1), "boxshape: \\*Break\\*");
+}
+
+std::string Heard;
+
+TEST(ScreenServices, AnIllegalCallAndACommandReachTheInstalledEntries) {
+  KeptScreenCalls kept;
+  ScreenCalls = ScreenServices{};
+  // The report never returns; here it leaves by an exception so that the test goes on.
+  ScreenCalls.Fatal = [](const char* message) {
+    Heard = message;
+    throw 1;
+  };
+  ScreenCalls.RunCommand = [](const std::string& line) {
+    Heard = line;
+    return true;
+  };
+  FreshScreen();
+  EXPECT_THROW(SetWorldWindow(0, 0, 0, 1), int);
+  EXPECT_EQ(Heard, "Illegal function call");
+  EXPECT_TRUE(RunCommand("LIST help.txt"));
+  EXPECT_EQ(Heard, "LIST help.txt");
 }
 
 }  // namespace

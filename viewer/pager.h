@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-constexpr int PagerColumns = 80;
-constexpr int PagerRows = 25;
+#include "screen/screen.h"
+
+// The text screen's grid.
+constexpr int PagerColumns = ScreenColumns;
+constexpr int PagerRows = ScreenRows;
 constexpr int PagerPixelWidth = PagerColumns * 8;
 constexpr int PagerPixelHeight = PagerRows * 8;
 

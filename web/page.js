@@ -6,6 +6,7 @@
 // Emscripten's settings for boxshape.js, which reads this global when it loads.
 var Module = {
   onAbort: (reason) => BoxshapePage.ended(`stopped: ${reason}`),
+  onRuntimeInitialized: () => BoxshapePage.readEditorNumbers(),
 };
 
 var BoxshapePage = (() => {
@@ -16,7 +17,12 @@ var BoxshapePage = (() => {
   let image = null;
   let backdrop = null;         // the backdrop picture, an ImageBitmap, or null
   let live = null;             // the live attractor: { picture: a canvas, x, y: where it lies in the layer }
-  let geometry = { world: [0, 0, 1.333333, 1], view: [0, 16, 639, 199] };  // as the editor last said
+  let geometry = null;         // the world window and drawing area, as the editor last said
+  // What the editor and the page share, read from the module once it has loaded: the backdrop's
+  // faintness and its largest side.
+  let shared = null;
+  let sharedRead;
+  const sharedReady = new Promise((resolve) => { sharedRead = resolve; });
   let wake = null;             // ends the editor's wait for a key
   let wakeTimer = 0;
   let running = false;
@@ -202,7 +208,7 @@ var BoxshapePage = (() => {
     g.beginPath();
     g.rect(v1 * sx, w1 * sy, (v2 - v1 + 1) * sx, (w2 - w1 + 1) * sy);
     g.clip();
-    g.globalAlpha = 0.35;
+    g.globalAlpha = shared.backdropShare;
     g.drawImage(backdrop, px(left), py(top), px(left + backdrop.width / side) - px(left),
                 py(top - backdrop.height / side) - py(top));
     g.restore();
@@ -257,8 +263,10 @@ var BoxshapePage = (() => {
   }
 
   async function openBackdrop(file) {
-    const Messages = { 2: 'is not a PNG file', 3: 'is larger than 8192 x 8192' };
-    const result = await decodeBackdrop(new Uint8Array(await file.arrayBuffer()), 8192);
+    await sharedReady;
+    const largest = shared.largestBackdrop;
+    const Messages = { 2: 'is not a PNG file', 3: `is larger than ${largest} x ${largest}` };
+    const result = await decodeBackdrop(new Uint8Array(await file.arrayBuffer()), largest);
     if (result) notice(`Backdrop ${file.name} ${Messages[result]}.`);
   }
 
@@ -546,6 +554,13 @@ var BoxshapePage = (() => {
     keepFiles,
     offerPicture,
     setBackdrop,
+    // Called once the module has loaded, before the editor starts: the numbers it shares with the page.
+    readEditorNumbers() {
+      const four = (read) => [0, 1, 2, 3].map((i) => read(i));
+      geometry = { world: four(Module._WebStartWorld), view: four(Module._WebStartView) };
+      shared = { backdropShare: Module._WebBackdropShare(), largestBackdrop: Module._WebLargestBackdrop() };
+      sharedRead();
+    },
     layerGeometry(world, view) {
       const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);
       geometry = { world: Array.from(world), view: Array.from(view) };

@@ -235,10 +235,13 @@ void FrameRgb(const CountedPicture& picture, int width, int height, std::vector<
 struct Progress {
   bool Show;
   long long Total, Done = 0;
-  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now(), Shown = Start;
   void Step() {
     ++Done;
-    if (!Show) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A few lines a second at most, and the last.
+    if (!Show || (Done < Total && now - Shown < std::chrono::milliseconds(250))) return;
+    Shown = now;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     const double rate = seconds > 0 ? Done / seconds : 0;
     const long long left = rate > 0 ? std::llround((Total - Done) / rate) : 0;

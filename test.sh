@@ -16,7 +16,7 @@ scripts/package.sh build-package >/dev/null
 tests/package_test.sh build-package/boxshape_*.deb
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOXSHAPE_SANITIZE=ON -DBOXSHAPE_WINDOW_TESTS=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay render_tests boxshape-render fit_tests boxshape-fit
+cmake --build build-sanitize -j"$jobs" --target boxshape_tests boxshape-replay render_tests boxshape-render fit_tests boxshape-fit animate_tests boxshape-animate
 (cd build-sanitize && ctest -j"$jobs" --output-on-failure)
 
 # fuzz TARGET CORPUS SECONDS: runs a fuzz target on a scratch copy of its seed corpus in fuzz/.

@@ -224,15 +224,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Whatever goes wrong ends in one line and leaves no file behind.
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    Fail(FailureStatus, "not enough memory");
-  } catch (const std::system_error& error) {
-    Fail(FailureStatus, std::string("cannot start the threads: ") + Printable(error.what(), 200));
-  } catch (const std::exception& error) {
-    Fail(FailureStatus, Printable(error.what(), 200));
-  }
-}
+int main(int argc, char** argv) { return RunReportingFailures(Run, argc, argv, Fail); }

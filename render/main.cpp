@@ -37,6 +37,7 @@
 #include "render/message.h"
 #include "render/picture.h"
 #include "render/picture_job.h"
+#include "render/picture_options.h"
 #include "render/settings.h"
 #include "screen/screen.h"
 #include "shell/editor_state.h"
@@ -44,16 +45,12 @@
 namespace {
 
 constexpr std::size_t MaxInput = std::size_t{64} << 20;  // a collection of sets may be larger than the editor's 1 MiB
-constexpr double MostPoints = 1e15;                        // about three months at a hundred million a second
 const char* const Description = "boxshape-render: the attractor of an IFS parameter file as a PNG picture";
 
 // The command line: the settings that shape the picture, and what to read, write and do.
-struct Options : RenderSettings {
+struct Options : PictureOptions {
   std::string Input;
   std::string Output;
-  long long Points = 0;
-  std::string PaletteFile;
-  std::string SeedText = "1";
   bool List = false;
   bool Info = false;
   bool Convert = false;
@@ -86,8 +83,6 @@ void DiscardPending() {
   std::exit(status);
 }
 
-constexpr int UsageStatus = 2;
-constexpr int FailureStatus = 1;
 constexpr int InterruptedStatus = 130;
 
 void OnInterrupt(int) { StopRequested.store(true); }
@@ -103,35 +98,7 @@ void DefineOptions(CLI::App& app, Options& o) {
                        "print the version and the licence and exit");
   app.add_option("INPUT", o.Input, "parameter file of the editor, or IFS sets \"name { a b c d e f p ... }\"; - reads standard input");
   app.add_option("-o,--output", o.Output, "the PNG to write (with --convert: .ifs for the interchange form, else the editor's form)");
-  app.add_option("--size", o.Size, "picture size WxH, each side 1 to " + std::to_string(MaxPictureSide))->capture_default_str();
-  app.add_option("--window", o.WindowText, "world window X1,Y1,X2,Y2 (default: the attractor's bounds, 5 % margin, aspect kept)");
-  auto* points = app.add_option("--points", o.Points, "number of points");
-  auto* density = app.add_option("--density", o.Density, "points per output pixel")->capture_default_str();
-  points->excludes(density);
-  app.add_option("--mode", o.Mode, "dots (1-bit), density (grey), maps (colour by map), blend (colour blended along the orbit), "
-                                   "construction (the unit square's images, stage by stage)")
-      ->check(CLI::IsMember({"dots", "density", "maps", "blend", "construction"}))->capture_default_str();
-  app.add_option("--depth", o.Depth, "construction: compositions of this many maps, 0 to 8, at most 2^20 quads")->capture_default_str();
-  app.add_flag("--fill", o.Fill, "construction: filled quads instead of outlines");
-  app.add_flag("--steps", o.Steps, "construction: stages 0 to the depth side by side");
-  app.add_option("--gamma", o.Gamma, "higher lifts the faint parts toward the ink; 1 leaves the logarithmic exposure as it is")
-      ->check(CLI::Range(0.05, 20.0))->capture_default_str();
-  app.add_option("--brightness", o.Brightness, "scales the exposure: higher gives more ink everywhere, the densest parts "
-                                               "saturating first")->check(CLI::Range(0.01, 100.0))->capture_default_str();
-  app.add_option("--vibrancy", o.Vibrancy, "1 keeps the colours at every brightness, toward 0 faint colours pale toward white")
-      ->check(CLI::Range(0.0, 1.0))->capture_default_str();
-  app.add_option("--background", o.Background, "the ground colour RRGGBB (default 000000, ffffff with --invert)");
-  app.add_flag("--transparent", o.Transparent, "an alpha channel instead of the ground");
-  app.add_option("--supersample", o.Supersample, "render K x K larger and average down")->check(CLI::Range(1, 8))->capture_default_str();
-  app.add_flag("--invert", o.Invert, "dark on light");
-  auto* palette = app.add_option("--palette", o.Palette, "colours of the maps, blend and construction modes")
-                      ->check(CLI::IsMember(PaletteNames()))->capture_default_str();
-  auto* paletteFile = app.add_option("--palette-file", o.PaletteFile, "the colours from a file: a PNG strip (its top row) or hex RRGGBB colours");
-  auto* colours = app.add_option("--colours", o.Colours, "the colours as a list RRGGBB,RRGGBB,...");
-  paletteFile->excludes(palette)->excludes(colours);
-  colours->excludes(palette);
-  app.add_option("--seed", o.SeedText, "seed of the random streams, 0 to 2^64 - 1")->capture_default_str();
-  app.add_option("--threads", o.Threads, "threads (default: every core)")->check(CLI::Range(1, 256))->capture_default_str();
+  DefinePictureOptions(app, o, {"dots", "density", "maps", "blend", "construction"});
   app.add_flag("--progress", o.Progress, "the progress bar on standard error even when it is not a terminal");
   app.add_option("--name", o.Name, "the set to take from a file of several named sets (default: the first flat one)");
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
@@ -215,45 +182,6 @@ void RefuseOutputOverInput(const std::string& input, const std::string& output) 
   if (input != "-" && SameFile(input, output)) Fail(UsageStatus, output + ": is the input file; give another -o");
 }
 
-// A whole number of decimal digits alone, no sign, at most `most`: a number past it never wraps round.
-bool ParseWhole(const std::string& text, unsigned long long most, unsigned long long& value) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  value = std::strtoull(text.c_str(), nullptr, 10);
-  return errno == 0 && value <= most;
-}
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-  std::size_t x = text.find_first_of("xX");
-  unsigned long long w = 0, h = 0;
-  if (x == std::string::npos || !ParseWhole(text.substr(0, x), MaxPictureSide, w) || !ParseWhole(text.substr(x + 1), MaxPictureSide, h)) {
-    return false;
-  }
-  width = static_cast<int>(w), height = static_cast<int>(h);
-  return true;
-}
-
-Window ParseWindow(const std::string& text) {
-  Window w{};
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &w.X1, &w.Y1, &w.X2, &w.Y2, &extra) != 4 ||
-      !std::isfinite(w.X1 + w.Y1 + w.X2 + w.Y2) || w.X1 == w.X2 || w.Y1 == w.Y2) {
-    Fail(UsageStatus, "--window " + Printable(text) + ": give X1,Y1,X2,Y2 with X1 != X2 and Y1 != Y2");
-  }
-  return {std::min(w.X1, w.X2), std::min(w.Y1, w.Y2), std::max(w.X1, w.X2), std::max(w.Y1, w.Y2)};
-}
-
-double AvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  double kib = 0;
-  while (meminfo >> key >> kib) {
-    if (key == "MemAvailable:") return kib * 1024;
-    meminfo.ignore(1 << 10, '\n');
-  }
-  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
-}
-
 int RunList(const std::string& text, const std::string& origin) {
   try {
     for (const SetEntry& set : ListSets(text, origin)) {
@@ -269,16 +197,6 @@ int RunList(const std::string& text, const std::string& origin) {
     Fail(FailureStatus, error.Message);
   }
   return 0;
-}
-
-// Before any work: buffers of `threads` x `bytes` x width x height that would not fit in memory.
-void RefuseBeyondMemory(double needed, int threads, int bytes, int width, int height) {
-  const double available = AvailableMemory();
-  if (needed <= available) return;
-  Fail(FailureStatus, "the count buffers need " + std::to_string(static_cast<long long>(needed / 1048576)) + " MiB (" +
-                          std::to_string(threads) + " threads x " + std::to_string(bytes) + " bytes x " + std::to_string(width) +
-                          " x " + std::to_string(height) + ") but " + std::to_string(static_cast<long long>(available / 1048576)) +
-                          " MiB are free; use a smaller --size, --supersample or fewer --threads");
 }
 
 int RunInfo(const MapSystem& system, const Options& o) {
@@ -359,56 +277,13 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
   return 0;
 }
 
-// The palette the picture takes; a file's or a list's colours are kept in o.Colours as a list, for the settings.
-std::vector<Rgb> PaletteOf(Options& o) {
-  std::vector<Rgb> colours;
-  if (!o.PaletteFile.empty()) {
-    std::string error = ReadPaletteFile(o.PaletteFile, colours);
-    if (!error.empty()) Fail(FailureStatus, "--palette-file " + o.PaletteFile + ": " + error);
-  } else if (!o.Colours.empty()) {
-    std::string error = ParseColourList(o.Colours, colours);
-    if (!error.empty()) Fail(UsageStatus, "--colours: " + error);
-  } else {
-    return BuiltInPalette(o.Palette);
-  }
-  o.Colours = ColourListText(colours);
-  return colours;
-}
-
-Rgb GroundOf(const Options& o) {
-  if (o.Background.empty()) return DefaultGround(o.Invert);
-  std::vector<Rgb> colours;
-  if (!ParseColourList(o.Background, colours).empty() || colours.size() != 1) {
-    Fail(UsageStatus, "--background " + o.Background + ": give one colour RRGGBB");
-  }
-  return colours.front();
-}
-
-// The picture's mode, shading and colours from the options, each combination checked before any work.
-PictureStyle LookOf(Options& o, const CLI::App& app, std::size_t maps, int width) {
-  if (o.Mode == "dots" && (!o.Background.empty() || o.Transparent)) {
-    Fail(UsageStatus, "--background and --transparent shade the other modes; dots mode is 1-bit");
-  }
-  const bool construction = o.Mode == "construction";
-  if (!construction && (app.count("--depth") > 0 || o.Fill || o.Steps)) {
-    Fail(UsageStatus, "--depth, --fill and --steps draw the construction: give --mode construction");
-  }
-  if (construction) {
-    std::string limit = ConstructionLimit(maps, o.Depth);
-    if (!limit.empty()) Fail(UsageStatus, limit);
-    if (o.Steps && width < o.Depth + 1) Fail(UsageStatus, "--steps: the picture is narrower than its " + std::to_string(o.Depth + 1) + " panels");
-  }
-  const PictureMode mode = PictureModeOf(o.Mode);
-  return StyleOf(o, mode, GroundOf(o), PaletteOf(o));
-}
-
 int RunRender(const MapSystem& system, const Options& o, const PictureStyle& look, int width, int height, long long points,
               const TextChunks& text) {
   ChaosJob job = ChaosJobOf(system, o, width, height, points, o.Progress || isatty(STDERR_FILENO) == 1);
   const bool fitWindow = o.WindowText.empty();
-  if (!fitWindow) job.View = ParseWindow(o.WindowText);
+  if (!fitWindow) job.View = ParseWindow(o.WindowText, Fail);
   const bool blend = look.Mode == PictureMode::Blend;
-  RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height);
+  RefuseBeyondMemory(blend ? BlendBufferBytes(job) : ChaosBufferBytes(job), job.Threads, blend ? 8 : 4, job.Width, job.Height, Fail);
   const std::uint64_t cells = static_cast<std::uint64_t>(job.Width) * static_cast<std::uint64_t>(job.Height);
   if (cells > MostCells) {
     Fail(UsageStatus, "--size " + o.Size + " --supersample " + std::to_string(o.Supersample) + " counts " + std::to_string(job.Width) +
@@ -439,10 +314,10 @@ int RunConstruction(const MapSystem& system, const Options& o, const PictureStyl
   const int panels = o.Steps ? o.Depth + 1 : 1;
   const int panelWidth = width / panels;
   ConstructionJob job{system.Maps, o.Depth, o.Fill, o.Steps, panelWidth * k, width * k, height * k, k};
-  RefuseBeyondMemory(4.0 * job.Width * job.Height, 1, 4, job.Width, job.Height);
+  RefuseBeyondMemory(4.0 * job.Width * job.Height, 1, 4, job.Width, job.Height, Fail);
   Window view{};
   if (!o.WindowText.empty()) {
-    view = ParseWindow(o.WindowText);
+    view = ParseWindow(o.WindowText, Fail);
   } else {
     Bounds bounds = ConstructionBounds(job);
     if (!bounds.Finite) Fail(FailureStatus, "the quads run beyond the floats at this depth; give a smaller --depth");
@@ -549,29 +424,11 @@ int Run(int argc, char** argv) {
   int width = 0, height = 0;
   if (o.LikeEditor) {
     width = ScreenPixelWidth, height = ScreenPixelHeight;
-  } else if (!ParseSize(o.Size, width, height) || width < 1 || height < 1) {
-    Fail(UsageStatus, "--size " + Printable(o.Size) + ": give WxH with each side from 1 to " + std::to_string(MaxPictureSide));
+  } else {
+    PictureSize(o, width, height, Fail);
   }
-  unsigned long long seed = 0;
-  if (!ParseWhole(o.SeedText, UINT64_MAX, seed)) Fail(UsageStatus, "--seed " + Printable(o.SeedText) + ": give a whole number from 0 to 2^64 - 1");
-  o.Seed = seed;
-  // NaN passes every range check of the option parser, on the command line and from a picture's settings.
-  const struct {
-    const char* Option;
-    double Value;
-    const char* Range;
-    double Low, High;
-  } ranges[] = {{"--gamma", o.Gamma, "from 0.05 to 20", 0.05, 20},
-                {"--brightness", o.Brightness, "from 0.01 to 100", 0.01, 100},
-                {"--vibrancy", o.Vibrancy, "from 0 to 1", 0, 1}};
-  for (const auto& range : ranges) {
-    if (!(range.Value >= range.Low && range.Value <= range.High)) Fail(UsageStatus, std::string(range.Option) + " must be " + range.Range);
-  }
-  bool pointsGiven = app->count("--points") > 0;
-  if (pointsGiven && (o.Points < 1 || o.Points > MostPoints)) Fail(UsageStatus, "--points must be from 1 to 10^15");
-  if (!pointsGiven && !(o.Density > 0 && std::isfinite(o.Density))) Fail(UsageStatus, "--density must be above 0");
-  if (!pointsGiven && o.Density * width * height > MostPoints) Fail(UsageStatus, "--density: more than 10^15 points");
-  const long long points = pointsGiven ? o.Points : PointsAtDensity(o, width, height);
+  const bool pointsGiven = app->count("--points") > 0;
+  const long long points = PicturePoints(o, *app, width, height, Fail);
 
   if (o.List) return RunList(inputText, origin);
   const MapSystem system = ReadSystem(inputText, origin, o.Name);
@@ -579,7 +436,7 @@ int Run(int argc, char** argv) {
   RefuseOutputOverInput(o.FromPng.empty() ? o.Input : o.FromPng, o.Output);
   if (o.Convert) return RunConvert(system, o);
 
-  const PictureStyle look = LookOf(o, *app, system.Maps.size(), width);
+  const PictureStyle look = LookOf(o, *app, system.Maps.size(), width, Fail);
   std::signal(SIGINT, OnInterrupt);
   TextChunks text{{SettingsKey, SettingsText(SettingsOf(o, pointsGiven, points))}};
   // A picture carries only as much input as --from-png reads back.
@@ -596,13 +453,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Whatever goes wrong ends in one line and no file left behind.
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    Fail(FailureStatus, "not enough memory");
-  } catch (const std::exception& error) {
-    Fail(FailureStatus, Printable(error.what(), 200));
-  }
-}
+int main(int argc, char** argv) { return RunReportingFailures(Run, argc, argv, Fail); }

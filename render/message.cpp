@@ -2,6 +2,9 @@
 #include "render/message.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -41,4 +44,18 @@ std::string Printable(const std::string& text, std::size_t limit) {
     }
   }
   return at < text.size() ? shown + "..." : shown;
+}
+
+int RunReportingFailures(int (*run)(int, char**), int argc, char** argv, void (*fail)(int status, const std::string&)) {
+  constexpr int FailureStatus = 1;
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fail(FailureStatus, "not enough memory");
+  } catch (const std::system_error& error) {
+    fail(FailureStatus, "cannot start the threads: " + Printable(error.what(), 200));
+  } catch (const std::exception& error) {
+    fail(FailureStatus, Printable(error.what(), 200));
+  }
+  return FailureStatus;
 }

@@ -6,6 +6,9 @@ packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark
 packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
 # boxshape-fit
 packages="$packages libnlopt-dev libeigen3-dev"
+# boxshape-animate: dlib's assignment, FFmpeg's libraries to encode, ffprobe for the tests, and the
+# engines that spread a clip over machines (the Slurm test, GNU parallel in the README).
+packages="$packages libdlib-dev libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev ffmpeg slurm-wlm munge parallel"
 # The web page: Emscripten builds it, Chromium runs its tests, npm installs their driver.
 packages="$packages emscripten chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"

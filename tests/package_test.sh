@@ -64,6 +64,13 @@ echo "render: installed fern.box at $PICTURE"
 [ "$(head -1 "$WORK/carpet.box" | tr -d ' \r')" = 4 ] || fail "the fit did not write four maps"
 echo "fit: installed boxshape-fit wrote $(grep '^IoU' "$WORK/fit.out")"
 
+# A short morph between two installed examples: a GIF of the clip's frames, as ffprobe reads it.
+"$ROOT/usr/bin/boxshape-animate" "$EXAMPLE" "$ROOT/usr/share/boxshape/examples/tree.box" --size 32x32 --density 10 --threads 1 \
+  --seconds 0.2 --fps 10 -o "$WORK/morph.gif" || fail "the installed boxshape-animate could not make a GIF"
+[ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$WORK/morph.gif")" = 3 ] ||
+  fail "the installed boxshape-animate's GIF does not hold 3 frames"
+echo "animate: installed boxshape-animate made a 3-frame GIF"
+
 # The installed editor finds the installed help text: the scripted driver logs the viewer's command for "?".
 mkdir "$WORK/session"
 (cd "$WORK/session" && printf '?q' | "$ROOT/usr/bin/boxshape-replay" --log help.log) ||

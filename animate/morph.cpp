@@ -125,11 +125,6 @@ AffineMap MapOfPose(const MapPose& pose, double p) {
   return m;
 }
 
-double LargestStretch(const AffineMap& m) {
-  const double k[4] = {m.A, m.B, m.C, m.D};
-  return StretchOfK(k);
-}
-
 std::vector<int> MatchMaps(const std::vector<AffineMap>& from, const std::vector<AffineMap>& to) {
   const long n = static_cast<long>(std::max(from.size(), to.size()));
   std::vector<int> partner(from.size(), -1);

@@ -20,9 +20,6 @@ MapPose PoseOf(const AffineMap& map);
 // The map of a pose, with probability p.
 AffineMap MapOfPose(const MapPose& pose, double p);
 
-// The largest singular value of the linear part: the most the map stretches any distance.
-double LargestStretch(const AffineMap& map);
-
 // Pairs the maps of two keyframes by least total distance between their images of the unit square
 // (a minimum-cost assignment); partner[i] is the map of `to` paired with map i of `from`, -1 for none.
 // Every map of the smaller set gets a partner.

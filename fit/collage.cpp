@@ -126,10 +126,3 @@ Coverage CollageCoverage(const ShapeGrid& shape, const std::vector<AffineMap>& m
   return {inside ? static_cast<double>(covered) / inside : 0, copies ? static_cast<double>(spilled) / copies : 0};
 }
 
-double LargestStretch(const AffineMap& m) {
-  // The singular values of [A B; C D] from its Frobenius norm and determinant.
-  double frobenius = m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D;
-  double det = m.A * m.D - m.B * m.C;
-  double root = std::sqrt(std::max(0.0, frobenius * frobenius / 4 - det * det));
-  return std::sqrt(frobenius / 2 + root);
-}

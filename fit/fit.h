@@ -68,6 +68,3 @@ Refinement StartRefinement(const FitTarget& target, const std::vector<AffineMap>
 bool RefineSlice(Refinement& refinement, int evaluations);
 // The best maps so far, P from the areas.
 std::vector<AffineMap> RefinedMaps(const Refinement& refinement);
-
-// Largest singular value of a map's linear part.
-double LargestStretch(const AffineMap& map);

@@ -2,6 +2,7 @@
 #include "render/map_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "maps/maps.h"
 #include "maps/param_text.h"
@@ -130,4 +131,12 @@ std::vector<double> RenderProbabilities(const MapSystem& system) {
   for (double share : shares) total += share;
   for (double& share : shares) share /= total;
   return shares;
+}
+
+double LargestStretch(const AffineMap& m) {
+  // The singular values of [A B; C D] from its Frobenius norm and determinant.
+  double frobenius = m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D;
+  double det = m.A * m.D - m.B * m.C;
+  double root = std::sqrt(std::max(0.0, frobenius * frobenius / 4 - det * det));
+  return std::sqrt(frobenius / 2 + root);
 }

@@ -21,6 +21,9 @@ struct MapSystem {
   std::vector<std::string> Skipped = {};  // of a file of named sets: why each set that cannot be read was passed over
 };
 
+// The largest singular value of the linear part: the most the map stretches any distance.
+double LargestStretch(const AffineMap& map);
+
 // One set of a file, as --list shows it.
 struct SetEntry {
   std::string Name;

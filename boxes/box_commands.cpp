@@ -153,6 +153,16 @@ void MoveCorners(const int* corners, int count, float dx, float dy) {
   DrawBox(BoxTable.CurrentBox, SolidStyle);
 }
 
+void PlaceCorners(const float* x, const float* y) {
+  int box = BoxTable.CurrentBox;
+  EditorState.Modified = true;
+  EraseBox(box);
+  std::copy(x + 1, x + 5, BoxTable.CornerX[box] + 1);
+  std::copy(y + 1, y + 5, BoxTable.CornerY[box] + 1);
+  ComputeHomeMark(box);
+  DrawBox(box, SolidStyle);
+}
+
 void IncreaseSteps() {
   if (EditorState.DragStep < 0.5f && EditorState.RotateStep < 180) {
     EditorState.DragStep *= 2;

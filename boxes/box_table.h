@@ -44,6 +44,9 @@ void DragBox(Key key);
 // arrow keys and the pointer's drags call it.
 constexpr int AllCorners[4] = {UL, UR, LR, LL};
 void MoveCorners(const int* corners, int count, float dx, float dy);
+// Puts corners 1..4 of the current box at x[1..4], y[1..4] and draws it with its home mark anew; the
+// pointer's corner drags call it.
+void PlaceCorners(const float* x, const float* y);
 void IncreaseSteps();
 void DecreaseSteps();
 

@@ -104,7 +104,7 @@ TEST(Pointer, DragsDoWhatTheKeysDo) {
   const SameCase cases[] = {
       {"Shift: whole drag steps", Drag(0.5, 0.5, 0.8, 0.05, "S-"), "<Right><Down><Down>"},
       {"Shift on a halved step", "d" + Drag(0.5, 0.5, 0.14, 0.5, "S-"), "d<Left><Left><Left>"},
-      {"a corner alone", Drag(1, 0, 1.24, 0.01, "S-"), "d<PgDn><PgDn><Right>mi"},
+      {"corner 4 alone, corner 2 following", Drag(0, 0, 0.24, 0.01, "S-"), "d<End><End><Right><PgUp><PgUp><Left>mi"},
       {"an edge: its two corners", Drag(1, 0.5, 1.26, 0.48, "S-"), "<PgUp><PgDn><Right>m"},
       {"an edge of a moved box", "<Up>" + Drag(0.5, 0.25, 0.45, 0.49, "S-"), "<Up><PgDn><End><Up>m"},
       {"a right-button turn by a whole step", Drag(0.75, 0.5, 0.52, 0.8, "S-").replace(1, 7, "S-RPress"), "l"},
@@ -118,6 +118,47 @@ TEST(Pointer, DragsDoWhatTheKeysDo) {
     EXPECT_EQ(pointer.Saved, keys.Saved) << c.label;
     EXPECT_TRUE(pointer.Drawing == keys.Drawing) << c.label << ": the drawing differs";
     EXPECT_EQ(pointer.Row2, keys.Row2) << c.label;
+  }
+}
+
+TEST(Pointer, ACornerDragLeavesDrawnWhatASaveAndLoadDraw) {
+  struct CornerCase {
+    const char* label;
+    std::string drag;
+  };
+  const CornerCase cases[] = {
+      {"corner 3, then corner 1", Drag(1, 0, 1.2, 0.1) + Drag(0, 1, 0.1, 0.9)},
+      {"corner 4", Drag(0, 0, 0.2, 0.15)},
+      {"corner 2", Drag(1, 1, 1.25, 0.8)},
+      {"corner 2 of a turned box", "l<Home><Home><Right>m" + Drag(0, 1, 0.2, 0.8)},
+      {"corner 2 of a box whose sides lie on one line", "<Home><PgUp><Down><Down><Down><Down>m" + Drag(1, 0, 1.1, 0.3)},
+      {"corner 2 of a box the keys bent", "<Home><Home><Right>m" + Drag(1, 1, 1.2, 0.8)},
+  };
+  for (const CornerCase& c : cases) {
+    ReplayResult drawn = RunReplay(c.drag + "pa.box<Enter>");
+    ReplayResult loaded = RunReplay(c.drag + "pa.box<Enter>ga.box<Enter>");
+    EXPECT_TRUE(DrawingArea(drawn) == DrawingArea(loaded)) << c.label;
+  }
+}
+
+TEST(Pointer, ACornerDragGivesTheMapOfTheCornersItKeeps) {
+  struct MapCase {
+    const char* label;
+    std::string drag;
+    double map[6];  // a, b, c, d, e, f as saved
+  };
+  const MapCase cases[] = {
+      // Corners 1 and 4 stay; corner 3 goes to (1.2, 0.1).
+      {"corner 3", Drag(1, 0, 1.2, 0.1), {1.2, 0, 0.1, 1, 0, 0}},
+      // Corner 4 to (0.2, 0.1): both sides now start there.
+      {"corner 4", Drag(0, 0, 0.2, 0.1), {0.8, -0.2, -0.1, 0.9, 0.2, 0.1}},
+      // The square stretched by corner 2 to (1.25, 0.8): a rectangle on corner 4.
+      {"corner 2", Drag(1, 1, 1.25, 0.8), {1.25, 0, 0, 0.8, 0, 0}},
+  };
+  for (const MapCase& c : cases) {
+    std::vector<double> saved = Coefficients(SessionOf(c.drag).Saved);
+    ASSERT_EQ(saved.size(), 7u) << c.label;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(saved[i], c.map[i], 0.006) << c.label << " coefficient " << i;
   }
 }
 

@@ -52,7 +52,9 @@ void InsertBox() {
   DrawBox(box, SolidStyle);
 }
 
-void CopyBox() {
+void CopyBox() { CopyBoxMirrored(false, false); }
+
+void CopyBoxMirrored(bool acrossX, bool acrossY) {
   int source = BoxTable.CurrentBox;
   if (BoxTable.BoxCount >= MaxBoxes) {
     ShowMessage("Can't define any more boxes.");
@@ -62,6 +64,11 @@ void CopyBox() {
   int copy = ++BoxTable.BoxCount;
   std::copy(BoxTable.CornerX[source], BoxTable.CornerX[source] + 5, BoxTable.CornerX[copy]);
   std::copy(BoxTable.CornerY[source], BoxTable.CornerY[source] + 5, BoxTable.CornerY[copy]);
+  // The mirror image of each corner keeps its number, so the copy's map is the mirror after the source's.
+  for (int corner = UL; corner <= LL; ++corner) {
+    if (acrossX) BoxTable.CornerX[copy][corner] = 1 - BoxTable.CornerX[copy][corner];
+    if (acrossY) BoxTable.CornerY[copy][corner] = 1 - BoxTable.CornerY[copy][corner];
+  }
   BoxTable.CurrentBox = copy;
   ComputeHomeMark(copy);
   EraseBox(source);

@@ -28,6 +28,9 @@ void ToggleZoom();
 // Creating and deleting.
 void InsertBox();
 void CopyBox();
+// F5 and Shift-F5: a copy mirrored across x = 0.5 (acrossX) or y = 0.5 (acrossY), made current as "c" makes
+// its copy.
+void CopyBoxMirrored(bool acrossX, bool acrossY);
 void DeleteBox();
 void NewDrawing();
 

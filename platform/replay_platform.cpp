@@ -44,7 +44,7 @@ const struct {
     {"PgDn", KeyPgDn},     {"Up", KeyUp},         {"Down", KeyDown},       {"Left", KeyLeft},
     {"Right", KeyRight},   {"Ins", KeyIns},       {"Del", KeyDel},         {"C-\\", 28},
     {"C-]", 29},           {"C-Left", KeyCtrlLeft}, {"C-Right", KeyCtrlRight}, {"C-End", KeyCtrlEnd},
-    {"F11", KeyF11},       {"F12", KeyF12},       {"C-Break", BreakKey},
+    {"F11", KeyF11},       {"F12", KeyF12},       {"C-Break", BreakKey},     {"S-F5", KeyShiftF5},
 };
 
 // Reads a whole decimal number in base; false when text is not one.

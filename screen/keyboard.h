@@ -38,6 +38,8 @@ constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
 constexpr Key KeyF3 = ScanKey(0x3D);
 constexpr Key KeyF4 = ScanKey(0x3E);
+constexpr Key KeyF5 = ScanKey(0x3F);
+constexpr Key KeyShiftF5 = ScanKey(0x58);
 // A pointer action at a point of the emulated screen.
 enum class PointerAction { Press, RightPress, Move, Release, Wheel };
 struct PointerEvent {

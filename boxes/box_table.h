@@ -23,7 +23,15 @@ void DrawCornerMark(int box, int corner, std::uint16_t style, float halfSize);
 void EraseCornerMark(int box, int corner, float halfSize);
 void ComputeHomeMark(int box);
 void RedrawAll();
+// "z": back to the normal or wide view when zoomed or panned from it, else from one to the other.
 void ToggleZoom();
+// Ctrl and the wheel: zooms the world window about the world point under the emulated-screen pixel
+// (column, row), by ZoomPerNotch a notch; a zoom beyond the bounds is not made.
+void ZoomAbout(float column, float row, int notches);
+// A pan's move: the world window as it was at the pan's start, shifted by a world offset.
+void PanWindow(const float* start, float dx, float dy);
+// How far the window in force is zoomed in from the normal or wide view: 1 at that view.
+float ZoomFactor();
 
 // Creating and deleting.
 void InsertBox();

@@ -182,6 +182,21 @@ void Drag(const PointerEvent& press) {
   }
 }
 
+// A pan: the world point under the press stays under the pointer; the boxes and live mode follow each move.
+void Pan(const PointerEvent& press) {
+  float start[4];
+  std::copy(EditorState.WorldWindow, EditorState.WorldWindow + 4, start);
+  const double scaleX = Screen.ScaleX, scaleY = Screen.ScaleY;
+  for (;;) {
+    PointerEvent event = WaitPointer();
+    if (event.Action == PointerAction::Move || event.Action == PointerAction::Release) {
+      PanWindow(start, static_cast<float>((press.X - event.X) / scaleX), static_cast<float>((event.Y - press.Y) / scaleY));
+      ShowDrawingChange();
+    }
+    if (event.Action == PointerAction::Release) return;
+  }
+}
+
 }  // namespace
 
 void PointerCommand(const PointerEvent& event) {
@@ -190,7 +205,14 @@ void PointerCommand(const PointerEvent& event) {
     case PointerAction::RightPress:
       Drag(event);
       break;
+    case PointerAction::MiddlePress:
+      Pan(event);
+      break;
     case PointerAction::Wheel:
+      if (event.Ctrl) {
+        ZoomAbout(event.X, event.Y, event.Notches);
+        break;
+      }
       for (int notch = 0; notch < std::abs(event.Notches); ++notch) event.Notches > 0 ? RotateLeft() : RotateRight();
       break;
     default:

@@ -52,7 +52,9 @@ void InsertBox() {
   DrawBox(box, SolidStyle);
 }
 
-void CopyBox() {
+void CopyBox() { CopyBoxMirrored(false, false); }
+
+void CopyBoxMirrored(bool acrossX, bool acrossY) {
   int source = BoxTable.CurrentBox;
   if (BoxTable.BoxCount >= MaxBoxes) {
     ShowMessage("Can't define any more boxes.");
@@ -62,6 +64,11 @@ void CopyBox() {
   int copy = ++BoxTable.BoxCount;
   std::copy(BoxTable.CornerX[source], BoxTable.CornerX[source] + 5, BoxTable.CornerX[copy]);
   std::copy(BoxTable.CornerY[source], BoxTable.CornerY[source] + 5, BoxTable.CornerY[copy]);
+  // The mirror image of each corner keeps its number, so the copy's map is the mirror after the source's.
+  for (int corner = UL; corner <= LL; ++corner) {
+    if (acrossX) BoxTable.CornerX[copy][corner] = 1 - BoxTable.CornerX[copy][corner];
+    if (acrossY) BoxTable.CornerY[copy][corner] = 1 - BoxTable.CornerY[copy][corner];
+  }
   BoxTable.CurrentBox = copy;
   ComputeHomeMark(copy);
   EraseBox(source);
@@ -151,6 +158,16 @@ void MoveCorners(const int* corners, int count, float dx, float dy) {
   EraseBox(BoxTable.CurrentBox);
   for (int i = 0; i < count; ++i) MoveCorner(corners[i], dx, dy);
   DrawBox(BoxTable.CurrentBox, SolidStyle);
+}
+
+void PlaceCorners(const float* x, const float* y) {
+  int box = BoxTable.CurrentBox;
+  EditorState.Modified = true;
+  EraseBox(box);
+  std::copy(x + 1, x + 5, BoxTable.CornerX[box] + 1);
+  std::copy(y + 1, y + 5, BoxTable.CornerY[box] + 1);
+  ComputeHomeMark(box);
+  DrawBox(box, SolidStyle);
 }
 
 void IncreaseSteps() {

@@ -1,6 +1,7 @@
 // The box table and the drawing of boxes, corner marks and home marks; redraw and zoom.
 #include "boxes/box_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "screen/screen.h"
@@ -76,11 +77,48 @@ void RedrawAll() {
   DrawBox(BoxTable.CurrentBox, SolidStyle);
 }
 
-void ToggleZoom() {
-  EditorState.ZoomedOut = !EditorState.ZoomedOut;
-  const float* window = EditorState.ZoomedOut ? WideWindow : NormalWindow;
+namespace {
+
+const float* BaseWindow() { return EditorState.ZoomedOut ? WideWindow : NormalWindow; }
+
+// Puts the window in force and draws the boxes on the cleared drawing area, as "z" always has.
+void ShowWindow(const float* window) {
   std::copy(window, window + 4, EditorState.WorldWindow);
   SetWorldWindow(window[0], window[1], window[2], window[3]);
   ClearGraphicsViewport();
   RedrawAll();
+}
+
+}  // namespace
+
+void ToggleZoom() {
+  if (!std::equal(EditorState.WorldWindow, EditorState.WorldWindow + 4, BaseWindow())) {
+    ShowWindow(BaseWindow());
+    return;
+  }
+  EditorState.ZoomedOut = !EditorState.ZoomedOut;
+  ShowWindow(BaseWindow());
+}
+
+float ZoomFactor() {
+  const float* base = BaseWindow();
+  return (base[2] - base[0]) / (EditorState.WorldWindow[2] - EditorState.WorldWindow[0]);
+}
+
+void ZoomAbout(float column, float row, int notches) {
+  double factor = std::exp2(notches / 4.0);
+  double zoom = ZoomFactor() * factor;
+  if (zoom < SmallestZoom * 0.999 || zoom > LargestZoom * 1.001) return;
+  // The world point under the pointer stays under it.
+  double x = ColumnToWorld(column), y = RowToWorld(row);
+  const float* w = EditorState.WorldWindow;
+  const float window[4] = {static_cast<float>(x - (x - w[0]) / factor), static_cast<float>(y - (y - w[1]) / factor),
+                           static_cast<float>(x + (w[2] - x) / factor), static_cast<float>(y + (w[3] - y) / factor)};
+  ShowWindow(window);
+}
+
+void PanWindow(const float* start, float dx, float dy) {
+  const float window[4] = {start[0] + dx, start[1] + dy, start[2] + dx, start[3] + dy};
+  if (std::equal(window, window + 4, EditorState.WorldWindow)) return;
+  ShowWindow(window);
 }

@@ -23,11 +23,22 @@ void DrawCornerMark(int box, int corner, std::uint16_t style, float halfSize);
 void EraseCornerMark(int box, int corner, float halfSize);
 void ComputeHomeMark(int box);
 void RedrawAll();
+// "z": back to the normal or wide view when zoomed or panned from it, else from one to the other.
 void ToggleZoom();
+// Ctrl and the wheel: zooms the world window about the world point under the emulated-screen pixel
+// (column, row), by ZoomPerNotch a notch; a zoom beyond the bounds is not made.
+void ZoomAbout(float column, float row, int notches);
+// A pan's move: the world window as it was at the pan's start, shifted by a world offset.
+void PanWindow(const float* start, float dx, float dy);
+// How far the window in force is zoomed in from the normal or wide view: 1 at that view.
+float ZoomFactor();
 
 // Creating and deleting.
 void InsertBox();
 void CopyBox();
+// F5 and Shift-F5: a copy mirrored across x = 0.5 (acrossX) or y = 0.5 (acrossY), made current as "c" makes
+// its copy.
+void CopyBoxMirrored(bool acrossX, bool acrossY);
 void DeleteBox();
 void NewDrawing();
 
@@ -44,6 +55,9 @@ void DragBox(Key key);
 // arrow keys and the pointer's drags call it.
 constexpr int AllCorners[4] = {UL, UR, LR, LL};
 void MoveCorners(const int* corners, int count, float dx, float dy);
+// Puts corners 1..4 of the current box at x[1..4], y[1..4] and draws it with its home mark anew; the
+// pointer's corner drags call it.
+void PlaceCorners(const float* x, const float* y);
 void IncreaseSteps();
 void DecreaseSteps();
 

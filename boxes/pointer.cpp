@@ -1,4 +1,5 @@
 // The pointer's commands: a press picks a box, a drag moves, reshapes or turns it, the wheel turns it.
+#include <algorithm>
 #include <cmath>
 
 #include "boxes/box_table.h"
@@ -73,6 +74,39 @@ int BoxAt(PixelPoint p) {
   return 0;
 }
 
+// The corners of a box whose corner was dragged by (dx, dy) from where the press found them, so that the box
+// stays the parallelogram of its map: corner 2 is always corner 1 + corner 3 - corner 4. A drag of corner 1,
+// 3 or 4 keeps the other two of them. A drag of corner 2 keeps corner 4 and the directions of the sides from
+// it, so that corners 1 and 3 slide along those sides as a rectangle's do when it is stretched by a corner;
+// when those sides lie on one line there is no such stretch, and corners 1 and 3 each take half the move.
+void ReshapeByCorner(int corner, const float* startX, const float* startY, float dx, float dy, float* x, float* y) {
+  std::copy(startX, startX + 5, x);
+  std::copy(startY, startY + 5, y);
+  if (corner != UR) {
+    x[corner] += dx;
+    y[corner] += dy;
+  } else {
+    double e1x = startX[UL] - startX[LL], e1y = startY[UL] - startY[LL];
+    double e3x = startX[LR] - startX[LL], e3y = startY[LR] - startY[LL];
+    double wx = startX[UR] + dx - startX[LL], wy = startY[UR] + dy - startY[LL];
+    double determinant = e1x * e3y - e1y * e3x;
+    if (determinant != 0) {
+      // wanted = a * side 4-1 + b * side 4-3
+      double a = (wx * e3y - wy * e3x) / determinant, b = (e1x * wy - e1y * wx) / determinant;
+      x[UL] = static_cast<float>(startX[LL] + a * e1x);
+      y[UL] = static_cast<float>(startY[LL] + a * e1y);
+      x[LR] = static_cast<float>(startX[LL] + b * e3x);
+      y[LR] = static_cast<float>(startY[LL] + b * e3y);
+    } else {
+      x[UL] += dx / 2, y[UL] += dy / 2;
+      x[LR] += dx / 2, y[LR] += dy / 2;
+    }
+  }
+  // One rounding from the exact sum, as a loaded drawing's corner 2 has it.
+  x[UR] = static_cast<float>(static_cast<double>(x[UL]) + x[LR] - x[LL]);
+  y[UR] = static_cast<float>(static_cast<double>(y[UL]) + y[LR] - y[LL]);
+}
+
 float Snapped(float value, float step, bool snap) { return snap && step > 0 ? std::round(value / step) * step : value; }
 
 // The drag in progress: the pointer's start, and how far the box has been moved or turned so far.
@@ -82,6 +116,7 @@ struct DragRecord {
   float CentreX, CentreY;    // turns: the fixed point
   float StartAngle;          // turns: the pointer's angle about the centre at the press
   float MovedX, MovedY;      // offset applied so far
+  float CornerX[5], CornerY[5];  // corners 1..4 of the box at the press, for a corner's drag
   float Turned;              // radians applied so far
 };
 
@@ -102,7 +137,13 @@ void FollowPointer(DragRecord& drag, const PointerEvent& event) {
   float wantedX = Snapped(x - drag.StartX, step, event.Shift);
   float wantedY = Snapped(y - drag.StartY, step, event.Shift);
   if (wantedX == drag.MovedX && wantedY == drag.MovedY) return;
-  MoveCorners(drag.Held.Corners, drag.Held.Count, wantedX - drag.MovedX, wantedY - drag.MovedY);
+  if (drag.Held.Count == 1) {
+    float x[5], y[5];
+    ReshapeByCorner(drag.Held.Corners[0], drag.CornerX, drag.CornerY, wantedX, wantedY, x, y);
+    PlaceCorners(x, y);
+  } else {
+    MoveCorners(drag.Held.Corners, drag.Held.Count, wantedX - drag.MovedX, wantedY - drag.MovedY);
+  }
   drag.MovedX = wantedX;
   drag.MovedY = wantedY;
 }
@@ -127,12 +168,29 @@ void Drag(const PointerEvent& press) {
   drag.Held.Turn = press.Action == PointerAction::RightPress || press.Ctrl;
   drag.StartX = ColumnToWorld(press.X);
   drag.StartY = RowToWorld(press.Y);
+  std::copy(BoxTable.CornerX[box], BoxTable.CornerX[box] + 5, drag.CornerX);
+  std::copy(BoxTable.CornerY[box], BoxTable.CornerY[box] + 5, drag.CornerY);
   TurningPoint(BoxTable.CurrentBox, drag.CentreX, drag.CentreY);
   drag.StartAngle = AngleOf(drag.StartX - drag.CentreX, drag.StartY - drag.CentreY);
   for (;;) {
     PointerEvent event = WaitPointer();
     if (event.Action == PointerAction::Move || event.Action == PointerAction::Release) {
       FollowPointer(drag, event);
+      ShowDrawingChange();
+    }
+    if (event.Action == PointerAction::Release) return;
+  }
+}
+
+// A pan: the world point under the press stays under the pointer; the boxes and live mode follow each move.
+void Pan(const PointerEvent& press) {
+  float start[4];
+  std::copy(EditorState.WorldWindow, EditorState.WorldWindow + 4, start);
+  const double scaleX = Screen.ScaleX, scaleY = Screen.ScaleY;
+  for (;;) {
+    PointerEvent event = WaitPointer();
+    if (event.Action == PointerAction::Move || event.Action == PointerAction::Release) {
+      PanWindow(start, static_cast<float>((press.X - event.X) / scaleX), static_cast<float>((event.Y - press.Y) / scaleY));
       ShowDrawingChange();
     }
     if (event.Action == PointerAction::Release) return;
@@ -147,7 +205,14 @@ void PointerCommand(const PointerEvent& event) {
     case PointerAction::RightPress:
       Drag(event);
       break;
+    case PointerAction::MiddlePress:
+      Pan(event);
+      break;
     case PointerAction::Wheel:
+      if (event.Ctrl) {
+        ZoomAbout(event.X, event.Y, event.Notches);
+        break;
+      }
       for (int notch = 0; notch < std::abs(event.Notches); ++notch) event.Notches > 0 ? RotateLeft() : RotateRight();
       break;
     default:

@@ -29,6 +29,14 @@ void MapOfBox(const float* x, const float* y, float* p) {
   p[6] = y[LL];
 }
 
+bool IsContraction(const float* p) {
+  // The squared stretches s1, s2 have the sum t and the product d squared; both lie below 1 exactly when
+  // their sum is below 2 and (1 - s1)(1 - s2) = 1 - t + d^2 is above 0.
+  double a = p[1], b = p[2], c = p[3], d = p[4];
+  double t = a * a + b * b + c * c + d * d, determinant = a * d - b * c;
+  return t < 2 && 1 - t + determinant * determinant > 0;
+}
+
 bool MapsInRange(BoxCorners boxes) {
   float total = 0;
   for (int box = 1; box <= boxes.Count; ++box) {

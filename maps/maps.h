@@ -31,6 +31,9 @@ struct BoxSet {
 // P[1..6] of the map that carries the unit square onto the box of corners x[1..4], y[1..4]: corner 4 is
 // (P5, P6), corners 3 and 1 give the columns.
 void MapOfBox(const float* x, const float* y, float* p);
+// Whether the map of p[1..6] brings every two points closer (its linear part's largest stretch is below 1):
+// the chaos game of maps that all do draws their attractor. Live mode asks it to say why it shows nothing.
+bool IsContraction(const float* p);
 // The maps that carry the unit square onto the boxes, each chosen with its box's share of the total area:
 // a box of no area gets half the smallest share, and with no area at all the shares are equal.
 MapTable DeriveMaps(BoxCorners boxes);

@@ -32,6 +32,8 @@ struct LiveLayerRequest {
   float Maps[MaxBoxes][7];  // x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5, chosen with probability m6
   float World[4];           // the world window in force: x1, y1, x2, y2
   int View[4];              // the drawing area on the emulated screen, in its pixels: x1, y1, x2, y2
+  bool Live;                // live mode is on, whether or not its maps draw anything
+  float Zoom;               // the world window's zoom from the normal or wide view, 1 at that view
 };
 // Called by the editor after each command and each move of a drag; maps only in live mode.
 void PlatformShowLiveLayer(const LiveLayerRequest& layer);

@@ -31,6 +31,7 @@ struct ReplaySession {
   LayerSet Layers;
   std::string StartFile;  // the drawing named on the command line, "" for none
   bool Console = false;  // keys count as typed at a console: the fatal report waits for one
+  float PointerX = 0, PointerY = 0;  // where the last pointer event left the pointer: the wheel acts there
 };
 
 ReplaySession Session;
@@ -44,7 +45,7 @@ const struct {
     {"PgDn", KeyPgDn},     {"Up", KeyUp},         {"Down", KeyDown},       {"Left", KeyLeft},
     {"Right", KeyRight},   {"Ins", KeyIns},       {"Del", KeyDel},         {"C-\\", 28},
     {"C-]", 29},           {"C-Left", KeyCtrlLeft}, {"C-Right", KeyCtrlRight}, {"C-End", KeyCtrlEnd},
-    {"F11", KeyF11},       {"F12", KeyF12},       {"C-Break", BreakKey},
+    {"F11", KeyF11},       {"F12", KeyF12},       {"C-Break", BreakKey},     {"S-F5", KeyShiftF5},
 };
 
 // Reads a whole decimal number in base; false when text is not one.
@@ -69,6 +70,7 @@ const struct {
 } PointerNames[] = {
     {"Press ", PointerAction::Press},
     {"RPress ", PointerAction::RightPress},
+    {"MPress ", PointerAction::MiddlePress},
     {"Move ", PointerAction::Move},
     {"Release ", PointerAction::Release},
 };
@@ -227,7 +229,12 @@ std::string PlatformStartFile() { return Session.StartFile; }
 
 InputEvent PlatformNextEvent() {
   while (Session.Next < Session.Items.size()) {
-    const ScriptItem& item = Session.Items[Session.Next++];
+    ScriptItem item = Session.Items[Session.Next++];
+    if (item.Event.Type == InputEvent::Kind::Pointer) {
+      PointerEvent& pointer = item.Event.Pointer;
+      if (pointer.Action == PointerAction::Wheel) pointer.X = Session.PointerX, pointer.Y = Session.PointerY;
+      Session.PointerX = pointer.X, Session.PointerY = pointer.Y;
+    }
     if (item.Event.Type != InputEvent::Kind::None) return item.Event;
     if (item.Polls > 0) {
       Keyboard.QuietPolls = item.Polls - 1;

@@ -55,6 +55,10 @@ std::uint32_t ScreenPicture[ScreenPixelWidth * ScreenPixelHeight];
 // The live points of a frame follow the time the last frame took, so that a drag stays smooth.
 constexpr long long LayerMicroseconds = 15000;
 
+bool SpaceHeld = false;                  // a left press then pans
+float PointerX = 0, PointerY = 0;        // the pointer on the emulated screen, for the title
+std::string Title;                       // the window's title as last set
+
 SDL_AudioDeviceID BeepDevice = 0;
 bool BeepUnavailable = false;
 std::vector<std::int16_t> BeepSamples;
@@ -113,29 +117,63 @@ void QueuePointer(PointerAction action, int x, int y, int notches) {
   PushEvent(Events, PointerInput(event));
 }
 
+// The window's title: the editor's name, then what the emulated screen does not show: live mode, the
+// zoom and the world point under the pointer.
+void ShowTitle() {
+  std::string title = "boxshape";
+  if (Layers.Live.Live) title += " - live";
+  const LiveLayerRequest& live = Layers.Live;
+  if (live.Zoom > 0 && live.View[2] > live.View[0] && live.View[3] > live.View[1]) {
+    char text[96];
+    double x = live.World[0] + (PointerX - live.View[0]) * (live.World[2] - live.World[0]) / (live.View[2] - live.View[0]);
+    double y = live.World[3] - (PointerY - live.View[1]) * (live.World[3] - live.World[1]) / (live.View[3] - live.View[1]);
+    std::snprintf(text, sizeof text, " - zoom %.3g - x %.4f, y %.4f", live.Zoom, x, y);
+    title += text;
+  }
+  if (title == Title) return;
+  Title = title;
+  if (View.Window) SDL_SetWindowTitle(View.Window, title.c_str());
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
-        QueuePointer(event.button.button == SDL_BUTTON_LEFT ? PointerAction::Press : PointerAction::RightPress,
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT ||
+          event.button.button == SDL_BUTTON_MIDDLE) {
+        // A left press with Space held pans, as the middle button does.
+        bool pan = event.button.button == SDL_BUTTON_MIDDLE || (event.button.button == SDL_BUTTON_LEFT && SpaceHeld);
+        QueuePointer(pan ? PointerAction::MiddlePress
+                     : event.button.button == SDL_BUTTON_LEFT ? PointerAction::Press : PointerAction::RightPress,
                      event.button.x, event.button.y, 0);
+      }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT ||
+          event.button.button == SDL_BUTTON_MIDDLE)
         QueuePointer(PointerAction::Release, event.button.x, event.button.y, 0);
       break;
     case SDL_MOUSEMOTION:
+      SdlWindowToPicture(View, event.motion.x, event.motion.y, ScreenPixelWidth, ScreenPixelHeight, PointerX, PointerY);
+      ShowTitle();
       // Only a drag needs the pointer's way; a hovering pointer would fill the queue for nothing.
-      if (event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))
+      if (event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK))
         QueuePointer(PointerAction::Move, event.motion.x, event.motion.y, 0);
       break;
     case SDL_MOUSEWHEEL:
-      if (event.wheel.y != 0)
-        QueuePointer(PointerAction::Wheel, 0, 0,
+      if (event.wheel.y != 0) {
+        // Ctrl and the wheel zoom about the pointer, so the wheel says where it is.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        QueuePointer(PointerAction::Wheel, x, y,
                      event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+      }
       break;
     case SDL_KEYDOWN:
+      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) SpaceHeld = true;
       HandleKeyDown(event.key.keysym);
+      break;
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) SpaceHeld = false;
       break;
     case SDL_TEXTINPUT:
       HandleText(event.text.text);
@@ -352,6 +390,7 @@ bool PlatformRunCommand(const std::string& line) {
 void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
   if (std::memcmp(&layer, &Layers.Live, sizeof layer) == 0) return;
   Layers.Live = layer;
+  ShowTitle();
   LayersStale = Shown.Stale = true;
 }
 

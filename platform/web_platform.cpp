@@ -48,6 +48,8 @@ EM_JS(void, ShowCanvasPixels, (const std::uint32_t* pixels, int width, int heigh
 EM_ASYNC_JS(void, YieldToPage, (), { await BoxshapePage.yieldTurn(); });
 // Sleeps until a key comes or the time is up.
 EM_ASYNC_JS(void, WaitInPage, (double milliseconds), { await BoxshapePage.waitForKey(milliseconds); });
+// The page's panel: live mode on, and the zoom from the normal or wide view.
+EM_JS(void, ShowViewInPage, (int live, double zoom), { BoxshapePage.viewStatus(live, zoom); });
 EM_ASYNC_JS(void, OpenPageStorage, (), { await BoxshapePage.openStorage(); });
 EM_ASYNC_JS(void, KeepPageFiles, (), { await BoxshapePage.keepFiles(); });
 EM_JS(void, BeepInPage, (), { BoxshapePage.beep(); });
@@ -284,6 +286,7 @@ bool PlatformRunCommand(const std::string& line) {
 
 void PlatformShowLiveLayer(const LiveLayerRequest& layer) {
   ShowLayerGeometry(layer.World, layer.View);
+  ShowViewInPage(layer.Live, layer.Zoom);
   if (std::memcmp(&layer, &Layers.Live, sizeof layer) == 0) return;
   Layers.Live = layer;
   LayersStale = true;

@@ -38,13 +38,16 @@ constexpr Key KeyF12 = ScanKey(0x86);
 constexpr Key KeyF2 = ScanKey(0x3C);
 constexpr Key KeyF3 = ScanKey(0x3D);
 constexpr Key KeyF4 = ScanKey(0x3E);
+constexpr Key KeyF5 = ScanKey(0x3F);
+constexpr Key KeyShiftF5 = ScanKey(0x58);
 // A pointer action at a point of the emulated screen.
-enum class PointerAction { Press, RightPress, Move, Release, Wheel };
+// MiddlePress starts a pan of the world window: the middle button, or the left one with Space held.
+enum class PointerAction { Press, RightPress, Move, Release, Wheel, MiddlePress };
 struct PointerEvent {
   PointerAction Action;
   float X, Y;        // emulated-screen pixel, fractions allowed: a window has more pixels than the screen
   bool Shift, Ctrl;  // held with it
-  int Notches;       // Wheel: positive away from the user
+  int Notches;       // Wheel: positive away from the user; with Ctrl it zooms about X, Y
 };
 
 // One input in the order the user gave it: a key, a pointer action, or the web page's "Save picture"
@@ -82,13 +85,14 @@ inline InputEvent PollEvent() {
   return PlatformNextEvent();
 }
 
-// Whether an event stops a plot as "any key" does: a key other than Ctrl-Break, a press of either button,
+// Whether an event stops a plot as "any key" does: a key other than Ctrl-Break, a press of any button,
 // or the page's button. Moves, releases and the wheel never do.
 inline bool IsAnyKey(const InputEvent& event) {
   switch (event.Type) {
     case InputEvent::Kind::Key: return event.Pressed != BreakKey;
     case InputEvent::Kind::Pointer:
-      return event.Pointer.Action == PointerAction::Press || event.Pointer.Action == PointerAction::RightPress;
+      return event.Pointer.Action == PointerAction::Press || event.Pointer.Action == PointerAction::RightPress ||
+             event.Pointer.Action == PointerAction::MiddlePress;
     case InputEvent::Kind::SavePicture: return true;
     default: return false;
   }

@@ -15,6 +15,10 @@ constexpr float NormalWindow[4] = {0.0f, 0.0f, 1.333333f, 1.0f};
 // The drawing area on the emulated screen, in its pixels x1, y1, x2, y2: below the two text rows.
 constexpr int DrawingViewport[4] = {0, 16, ScreenPixelWidth - 1, ScreenPixelHeight - 1};
 constexpr float WideWindow[4] = {-1.0f, -1.0f, 1.5f, 1.0f};
+// Ctrl and the wheel zoom by this factor a notch (four notches double), within these bounds of the
+// normal or wide view: beyond the largest a pixel nears a float's resolution.
+constexpr float ZoomPerNotch = 1.18920712f;
+constexpr float SmallestZoom = 1.0f / 16, LargestZoom = 4096;
 constexpr const char* HelpFileName = "BOXSHAPE.DOC";
 extern const char* const HelpDirectory;  // where the build puts the help file
 
@@ -27,7 +31,7 @@ struct EditorStateRecord {
   bool Modified;         // changed since start-up, the last save or the last load
   bool MessageShown;     // row 2 holds a message the status line must not overwrite
   bool ZoomedOut;        // the wide world window is in force
-  float WorldWindow[4];  // x1, y1, x2, y2 of the window in force
+  float WorldWindow[4];  // x1, y1, x2, y2 of the window in force: the normal or wide one, or zoomed from it
   bool LiveMode;         // F2: the attractor shown live beneath the boxes
 };
 

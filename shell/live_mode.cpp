@@ -32,16 +32,31 @@ void AddMaps(LiveLayerRequest& layer) {
   }
 }
 
+// The first box whose map is not a contraction, 0 when all are: with such a map live mode shows nothing.
+int FirstBoxNotContracting(const MapTable& maps) {
+  for (int box = 1; box <= maps.Count; ++box)
+    if (!IsContraction(maps.P[box])) return box;
+  return 0;
+}
+
 }  // namespace
 
 void ShowDrawingChange() {
   if (!EditorState.MessageShown) ShowStatus();
   LiveLayerRequest layer = LayerGeometry();
+  layer.Live = EditorState.LiveMode;
+  layer.Zoom = ZoomFactor();
   if (EditorState.LiveMode) {
     // Every box whole over the live attractor: no stale plot, no outline another box's move erased.
     ClearGraphicsViewport();
     RedrawAll();
     AddMaps(layer);
+    // Said in place of the status line, which takes the row back once the box contracts.
+    int box = FirstBoxNotContracting(DeriveMaps(EditorBoxes()));
+    if (box != 0 && !EditorState.MessageShown) {
+      ShowMessage("Live: box " + std::to_string(box) + " is not a contraction");
+      ClearMessage();
+    }
   }
   PlatformShowLiveLayer(layer);
 }

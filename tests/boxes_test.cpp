@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "boxes/box_table.h"
 #include "screen/screen.h"
@@ -128,6 +130,51 @@ TEST(BoxCommands, CreatingAndDeletingShowTheirLimits) {
   EXPECT_EQ(Trimmed(RunReplay(twenty + "c").Row2), "Can't define any more boxes.");
   // A refusal changes nothing: quitting a fresh drawing after Del still asks nothing.
   EXPECT_EQ(RunReplay("<Del>q").ExitStatus, 0);
+}
+
+// The saved file's numbers after its two header lines, seven a box.
+std::vector<double> SavedMaps(const std::string& file) {
+  std::istringstream in(file);
+  double count, zero, value;
+  in >> count >> zero;
+  std::vector<double> values;
+  while (in >> value) values.push_back(value);
+  return values;
+}
+
+TEST(BoxCommands, MirrorCopiesCarryTheMirroredMapAndBecomeCurrent) {
+  struct MirrorCase {
+    const char* setup;  // a box with a map of all six numbers
+    const char* key;
+    int source;         // the box copied
+    double sign[6];     // a, b, c, d, e, f of the copy: this times the source's ...
+    double offset[6];   // ... plus this
+  };
+  const MirrorCase cases[] = {
+      // Across x = 0.5: x' = 1 - x after the map.
+      {"<Right><Up>[er30<Enter>", "<F5>", 1, {-1, -1, 1, 1, -1, 1}, {0, 0, 0, 0, 1, 0}},
+      // Across y = 0.5: y' = 1 - y after the map.
+      {"<Right><Up>[er30<Enter>", "<S-F5>", 1, {1, 1, -1, -1, 1, -1}, {0, 0, 0, 0, 0, 1}},
+      {"<Ins><Left>[[<PgUp><PgDn><Right>m+", "<F5>", 1, {-1, -1, 1, 1, -1, 1}, {0, 0, 0, 0, 1, 0}},
+  };
+  for (const MirrorCase& c : cases) {
+    const std::string script = std::string(c.setup) + c.key;
+    ReplayResult run = RunReplay(script + "pstate<Enter>");
+    std::vector<double> maps = SavedMaps(run.File("state"));
+    ASSERT_EQ(maps.size() % 7, 0u) << script;
+    ASSERT_GE(maps.size(), 14u) << script << ": no copy";
+    std::size_t copy = maps.size() - 7, source = 7 * (c.source - 1);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(maps[copy + i], c.sign[i] * maps[source + i] + c.offset[i], 2e-5) << script << " coefficient " << i;
+    EXPECT_EQ(run.Row2.substr(0, 6), "Box  " + std::to_string(maps.size() / 7)) << script;
+  }
+  // One step: undone, the drawing is as before.
+  for (const char* key : {"<F5>", "<S-F5>"}) {
+    ReplayResult before = RunReplay("<Right>[pstate<Enter>");
+    ReplayResult undone = RunReplay(std::string("<Right>[") + key + "<C-z>pstate<Enter>");
+    EXPECT_EQ(undone.File("state"), before.File("state")) << key;
+    EXPECT_TRUE(DrawingArea(undone) == DrawingArea(before)) << key;
+  }
 }
 
 TEST(BoxCommands, DeleteRenumbersAndPicksTheBoxBefore) {

@@ -153,7 +153,8 @@ TEST(LiveLayer, ASetThatRunsOffNeverHangs) {
   // One box grown far past the unit square: its orbit runs off to infinity.
   ReplayResult run = RunReplay("<F2>esd4<Enter><PgDn><PgDn><Right>m<Up><Wheel 1>", {}, "", "--layers layers.png");
   EXPECT_EQ(run.ExitStatus, 2);
-  EXPECT_EQ(run.Row2.substr(0, 6), "Box  1");
+  // The editor went on to the next command, and row 2 says why nothing shows.
+  EXPECT_EQ(Trimmed(run.Row2), "Live: box 1 is not a contraction");
 }
 
 // F4 refines the boxes toward a cover of the backdrop's shape, their number kept, as one undo step.

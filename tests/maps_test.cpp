@@ -64,4 +64,26 @@ TEST(Maps, BoxesBuiltFromMapsGiveTheMapsBack) {
   EXPECT_FALSE(BuildBoxes(maps, boxes));
 }
 
+TEST(Maps, AContractionStretchesNoDirectionToOneOrMore) {
+  struct ContractionCase {
+    float a, b, c, d;  // the linear part; the shift never matters
+    bool contracts;
+  };
+  const ContractionCase cases[] = {
+      {1, 0, 0, 1, false},           // the unit square itself
+      {0.5f, 0, 0, 0.5f, true},
+      {0, 0, 0, 0, true},            // a box of one point
+      {0.9f, 0, 0, 1, false},        // one side kept at full length
+      {-0.5f, 0, 0, -1.2f, false},   // a mirror that stretches
+      {0.7f, -0.7f, 0.7f, 0.7f, true},    // a turn of 45 degrees at 0.99
+      {0.71f, -0.71f, 0.71f, 0.71f, false},  // and at 1.004
+      {0.5f, 0.9f, 0, 0.5f, false},  // a shear: both eigenvalues 0.5, yet it stretches along a diagonal
+      {0.5f, 0.4f, 0, 0.5f, true},
+  };
+  for (const ContractionCase& c : cases) {
+    const float p[7] = {0, c.a, c.b, c.c, c.d, 0.3f, -2};
+    EXPECT_EQ(IsContraction(p), c.contracts) << c.a << " " << c.b << " " << c.c << " " << c.d;
+  }
+}
+
 }  // namespace

@@ -104,7 +104,7 @@ TEST(Pointer, DragsDoWhatTheKeysDo) {
   const SameCase cases[] = {
       {"Shift: whole drag steps", Drag(0.5, 0.5, 0.8, 0.05, "S-"), "<Right><Down><Down>"},
       {"Shift on a halved step", "d" + Drag(0.5, 0.5, 0.14, 0.5, "S-"), "d<Left><Left><Left>"},
-      {"a corner alone", Drag(1, 0, 1.24, 0.01, "S-"), "d<PgDn><PgDn><Right>mi"},
+      {"corner 4 alone, corner 2 following", Drag(0, 0, 0.24, 0.01, "S-"), "d<End><End><Right><PgUp><PgUp><Left>mi"},
       {"an edge: its two corners", Drag(1, 0.5, 1.26, 0.48, "S-"), "<PgUp><PgDn><Right>m"},
       {"an edge of a moved box", "<Up>" + Drag(0.5, 0.25, 0.45, 0.49, "S-"), "<Up><PgDn><End><Up>m"},
       {"a right-button turn by a whole step", Drag(0.75, 0.5, 0.52, 0.8, "S-").replace(1, 7, "S-RPress"), "l"},
@@ -118,6 +118,47 @@ TEST(Pointer, DragsDoWhatTheKeysDo) {
     EXPECT_EQ(pointer.Saved, keys.Saved) << c.label;
     EXPECT_TRUE(pointer.Drawing == keys.Drawing) << c.label << ": the drawing differs";
     EXPECT_EQ(pointer.Row2, keys.Row2) << c.label;
+  }
+}
+
+TEST(Pointer, ACornerDragLeavesDrawnWhatASaveAndLoadDraw) {
+  struct CornerCase {
+    const char* label;
+    std::string drag;
+  };
+  const CornerCase cases[] = {
+      {"corner 3, then corner 1", Drag(1, 0, 1.2, 0.1) + Drag(0, 1, 0.1, 0.9)},
+      {"corner 4", Drag(0, 0, 0.2, 0.15)},
+      {"corner 2", Drag(1, 1, 1.25, 0.8)},
+      {"corner 2 of a turned box", "l<Home><Home><Right>m" + Drag(0, 1, 0.2, 0.8)},
+      {"corner 2 of a box whose sides lie on one line", "<Home><PgUp><Down><Down><Down><Down>m" + Drag(1, 0, 1.1, 0.3)},
+      {"corner 2 of a box the keys bent", "<Home><Home><Right>m" + Drag(1, 1, 1.2, 0.8)},
+  };
+  for (const CornerCase& c : cases) {
+    ReplayResult drawn = RunReplay(c.drag + "pa.box<Enter>");
+    ReplayResult loaded = RunReplay(c.drag + "pa.box<Enter>ga.box<Enter>");
+    EXPECT_TRUE(DrawingArea(drawn) == DrawingArea(loaded)) << c.label;
+  }
+}
+
+TEST(Pointer, ACornerDragGivesTheMapOfTheCornersItKeeps) {
+  struct MapCase {
+    const char* label;
+    std::string drag;
+    double map[6];  // a, b, c, d, e, f as saved
+  };
+  const MapCase cases[] = {
+      // Corners 1 and 4 stay; corner 3 goes to (1.2, 0.1).
+      {"corner 3", Drag(1, 0, 1.2, 0.1), {1.2, 0, 0.1, 1, 0, 0}},
+      // Corner 4 to (0.2, 0.1): both sides now start there.
+      {"corner 4", Drag(0, 0, 0.2, 0.1), {0.8, -0.2, -0.1, 0.9, 0.2, 0.1}},
+      // The square stretched by corner 2 to (1.25, 0.8): a rectangle on corner 4.
+      {"corner 2", Drag(1, 1, 1.25, 0.8), {1.25, 0, 0, 0.8, 0, 0}},
+  };
+  for (const MapCase& c : cases) {
+    std::vector<double> saved = Coefficients(SessionOf(c.drag).Saved);
+    ASSERT_EQ(saved.size(), 7u) << c.label;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(saved[i], c.map[i], 0.006) << c.label << " coefficient " << i;
   }
 }
 
@@ -211,13 +252,46 @@ std::vector<std::string> LiveScripts() {
           "<Home><End><Right>pa.box<Enter>xy<Enter>ga.box<Enter>"};
 }
 
+// Row 2 in live mode: the status line, or why the live layer shows nothing.
+std::string LiveRow2(const ReplayResult& keys, int box) {
+  return box == 0 ? keys.Row2 : Row("Live: box " + std::to_string(box) + " is not a contraction");
+}
+
 TEST(LiveMode, TheScreenIsWhatTheSameKeysAndBLeave) {
+  // The boxes that are unit squares or larger are not contractions: row 2 names the first.
+  const int notContracting[] = {1, 1, 1, 1, 1, 1};
+  int index = 0;
   for (const std::string& script : LiveScripts()) {
     ReplayResult live = RunReplay("<F2>" + script), keys = RunReplay(script + "b");
-    EXPECT_TRUE(live.Pixels == keys.Pixels) << script;
+    EXPECT_TRUE(DrawingArea(live) == DrawingArea(keys)) << script;
     EXPECT_EQ(live.Row1, keys.Row1) << script;
-    EXPECT_EQ(live.Row2, keys.Row2) << script;
+    EXPECT_EQ(live.Row2, LiveRow2(keys, notContracting[index++])) << script;
   }
+}
+
+TEST(LiveMode, RowTwoNamesTheFirstBoxThatIsNotAContraction) {
+  struct ContractionCase {
+    std::string script;  // after F2
+    int box;             // the box named, 0 for the status line
+  };
+  const ContractionCase cases[] = {
+      {"", 1},
+      {"[", 0},
+      {"[<Ins>", 2},
+      {"[<Ins>[", 0},
+      {"[]]", 1},                                       // grown past the unit square
+      {"[<Ins>[-]]", 1},                                // box 1 grown, box 2 current
+      {"[" + Drag(0.95, 0.95, 1.3, 0.9), 1},            // stretched by corner 2 beyond 1 along x
+      {"[" + Drag(0.95, 0.95, 1.3, 0.9) + Drag(1.3, 0.9, 0.9, 0.9), 0},
+  };
+  for (const ContractionCase& c : cases) {
+    ReplayResult live = RunReplay("<F2>" + c.script), keys = RunReplay(c.script);
+    EXPECT_EQ(live.Row2, LiveRow2(keys, c.box)) << c.script;
+  }
+  // Live mode off again: the status line.
+  EXPECT_EQ(RunReplay("<F2><F2>").Row2, RunReplay("").Row2);
+  // A message of a command keeps its row.
+  EXPECT_EQ(Trimmed(RunReplay("<F2><Del>").Row2), "Can't delete the last box.");
 }
 
 TEST(LiveMode, SwitchedOffLeavesEveryScreenAsItWas) {
@@ -227,6 +301,79 @@ TEST(LiveMode, SwitchedOffLeavesEveryScreenAsItWas) {
     EXPECT_EQ(toggled.Row1, plain.Row1) << script;
     EXPECT_EQ(toggled.Row2, plain.Row2) << script;
   }
+}
+
+// The pixel of a world point as "At" writes it, as numbers.
+std::string Pixel(double column, double row) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f,%.2f", column, row);
+  return text;
+}
+
+TEST(Zoom, CtrlWheelZoomsAboutThePointerAndZGoesBack) {
+  const std::string start = "<Ins>[<Right>";  // two boxes, the current one shrunk and moved
+  // "z" draws the boxes on a cleared area, as "b" does.
+  ReplayResult plain = RunReplay(start + "b");
+  struct ZoomCase {
+    std::string zoom;
+  };
+  const ZoomCase cases[] = {
+      {"<Move " + At(0.5, 0.5) + "><C-Wheel 4>"},
+      {"<Press " + At(1.2, 0.3) + "><Release " + At(1.2, 0.3) + "><C-Wheel 3><C-Wheel -1>"},
+      {"<Move " + At(0.1, 0.9) + "><C-Wheel -6>"},
+      {"<MPress " + At(0.5, 0.5) + "><Move " + At(0.7, 0.4) + "><Release " + At(0.9, 0.3) + ">"},
+      {"<Move " + At(0.5, 0.5) + "><C-Wheel 4><MPress " + At(0.5, 0.5) + "><Release " + At(0.2, 0.6) + ">"},
+  };
+  for (const ZoomCase& c : cases) {
+    ReplayResult zoomed = RunReplay(start + c.zoom), back = RunReplay(start + c.zoom + "z");
+    EXPECT_FALSE(DrawingArea(zoomed) == DrawingArea(plain)) << c.zoom << ": nothing zoomed";
+    EXPECT_TRUE(DrawingArea(back) == DrawingArea(plain)) << c.zoom;
+    EXPECT_EQ(back.Row2, plain.Row2) << c.zoom;
+    // The view changes no map and is no undo step.
+    EXPECT_EQ(RunReplay(start + c.zoom + "pa<Enter>").File("a"), RunReplay(start + "pa<Enter>").File("a")) << c.zoom;
+    EXPECT_EQ(Trimmed(RunReplay("<Right>" + c.zoom + "<C-z>z").Row2), Trimmed(RunReplay("").Row2)) << c.zoom;
+  }
+  // From the wide view "z" goes back to the wide view, and then to the normal one as ever.
+  const std::string wide = "z<Move " + Pixel(320, 100) + "><C-Wheel 2>";
+  EXPECT_TRUE(DrawingArea(RunReplay(start + wide + "z")) == DrawingArea(RunReplay(start + "z")));
+  EXPECT_TRUE(DrawingArea(RunReplay(start + wide + "zz")) == DrawingArea(RunReplay(start + "zz")));
+}
+
+TEST(Zoom, ThePointsUnderThePointerStayThereAndADragMovesHalfAsFarAtZoomTwo) {
+  // Corner 3 of the unit square lies under the pointer: zoomed about it, it keeps its pixel, and the box's
+  // bottom edge runs from it twice as far to the left.
+  ReplayResult zoomed = RunReplay("<Move " + At(1, 0) + "><C-Wheel 4>");
+  int corner3 = static_cast<int>(std::lround(PixelsPerX));
+  EXPECT_TRUE(zoomed.Lit(corner3, 199));
+  EXPECT_TRUE(zoomed.Lit(corner3, 199 - 50));
+  EXPECT_FALSE(zoomed.Lit(corner3 + 2, 199));
+  // The same pixels dragged at zoom 1 and zoom 2 (about the box's middle, so the press is inside it).
+  const std::string drag = "<Press 240,108><Move 260,118><Move 300,130><Release 300,130>";
+  std::vector<double> one = Coefficients(SessionOf(drag).Saved);
+  std::vector<double> two = Coefficients(SessionOf("<Move 240,108><C-Wheel 4>" + drag).Saved);
+  ASSERT_EQ(one.size(), 7u);
+  ASSERT_EQ(two.size(), 7u);
+  EXPECT_NEAR(one[4], 60 / PixelsPerX, 1e-4);
+  EXPECT_NEAR(one[5], -22 / PixelsPerY, 1e-4);
+  EXPECT_NEAR(two[4], one[4] / 2, 1e-4);
+  EXPECT_NEAR(two[5], one[5] / 2, 1e-4);
+}
+
+TEST(Zoom, PlotsAndLiveModeFollowTheZoomedWindow) {
+  // The attractor of a shrunk box is a point at its fixed point, (0.5, 0.5): zoomed about another point
+  // it moves on the screen as the boxes do.
+  const std::string zoom = "<Move " + At(0.3, 0.3) + "><C-Wheel 4>";
+  for (const std::string& plot : {std::string("[f<wait 2000><Esc>"), std::string("[<C-f><wait 2000><Esc>")}) {
+    ReplayResult zoomed = RunReplay(zoom + plot);
+    double column = (0.3 + (0.5 - 0.3) * 2) * PixelsPerX, row = 16 + (1 - (0.3 + (0.5 - 0.3) * 2)) * PixelsPerY;
+    bool lit = false;
+    for (int dc = -1; dc <= 1; ++dc)
+      for (int dr = -1; dr <= 1; ++dr) lit = lit || zoomed.Lit(static_cast<int>(std::lround(column)) + dc, static_cast<int>(std::lround(row)) + dr);
+    EXPECT_TRUE(lit) << plot;
+  }
+  // Live mode: the same screen as the keys and "b".
+  ReplayResult live = RunReplay("<F2>" + zoom + "<Right>"), keys = RunReplay(zoom + "<Right>b");
+  EXPECT_TRUE(DrawingArea(live) == DrawingArea(keys));
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST(Undo, EachKindOfChangeIsUndoneAndRedone) {
   const ChangeCase cases[] = {
       {"<Right>", "<Ins>"},
       {"<Home><End><Right>", "c"},
+      {"<Right><Up>[", "<F5>"},
+      {"<Home><End><Right>", "<S-F5>"},
       {"<Ins><Up>-", "<Del>"},
       {"<Ins><Right><Home><End>", "xy<Enter>"},
       {"<Home><End>", "<Right>"},

@@ -62,6 +62,7 @@ var BoxshapePage = (() => {
   }
 
   function onKeyDown(event) {
+    if (event.code === 'Space') spaceHeld = true;
     if (!running || event.isComposing || BrowserKeys.has(event.code)) return;
     heardKey = true;
     // AltGr types characters: it is neither Ctrl nor Alt to the editor.
@@ -127,8 +128,25 @@ var BoxshapePage = (() => {
   }
 
   // Pointer events on the canvas, in the screen's pixels; the numbers are the editor's PointerAction.
-  const Press = 0, RightPress = 1, Move = 2, Release = 3, Wheel = 4;
+  const Press = 0, RightPress = 1, Move = 2, Release = 3, Wheel = 4, MiddlePress = 5;
   let pointerHeld = false;
+  let spaceHeld = false;       // a left press then pans, as the middle button does
+  let view = { live: false, zoom: 1 };  // what the editor last said of live mode and the zoom
+  let pointerAt = null;        // the pointer on the screen, in its pixels, for the panel
+
+  // The panel under the screen: live mode, the zoom and the world point under the pointer.
+  function showViewStatus() {
+    const parts = [];
+    if (view.live) parts.push('Live');
+    parts.push(`Zoom ${Number(view.zoom.toPrecision(3))}×`);
+    if (pointerAt && geometry) {
+      const [x1, y1, x2, y2] = geometry.world, [c1, r1, c2, r2] = geometry.view;
+      const x = x1 + (pointerAt.x - c1) * (x2 - x1) / (c2 - c1);
+      const y = y2 - (pointerAt.y - r1) * (y2 - y1) / (r2 - r1);
+      parts.push(`x ${x.toFixed(4)}, y ${y.toFixed(4)}`);
+    }
+    document.getElementById('view-status').textContent = parts.join(' · ');
+  }
 
   function sendPointer(action, event, notches = 0) {
     const box = canvas.getBoundingClientRect();
@@ -139,14 +157,18 @@ var BoxshapePage = (() => {
   }
 
   function onPointerDown(event) {
-    if (!running || (event.button !== 0 && event.button !== 2)) return;
+    if (!running || event.button < 0 || event.button > 2) return;
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
     pointerHeld = true;
-    sendPointer(event.button === 2 ? RightPress : Press, event);
+    const pan = event.button === 1 || (event.button === 0 && spaceHeld);
+    sendPointer(pan ? MiddlePress : event.button === 2 ? RightPress : Press, event);
   }
 
   function onPointerMove(event) {
+    const box = canvas.getBoundingClientRect();
+    pointerAt = { x: (event.clientX - box.left) * canvas.width / box.width, y: (event.clientY - box.top) * canvas.height / box.height };
+    showViewStatus();
     if (running && pointerHeld) sendPointer(Move, event);
   }
 
@@ -480,6 +502,7 @@ var BoxshapePage = (() => {
       return;
     }
     window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('keyup', (event) => { if (event.code === 'Space') spaceHeld = false; });
     canvas.addEventListener('touchstart', onTouchStart, { passive: true });
     canvas.addEventListener('touchmove', onTouchMove, { passive: false });
     canvas.addEventListener('touchend', () => { swipeY = null; });
@@ -560,6 +583,11 @@ var BoxshapePage = (() => {
       geometry = { world: four(Module._WebStartWorld), view: four(Module._WebStartView) };
       shared = { backdropShare: Module._WebBackdropShare(), largestBackdrop: Module._WebLargestBackdrop() };
       sharedRead();
+    },
+    // Live mode on or off, and the zoom from the normal or wide view.
+    viewStatus(live, zoom) {
+      view = { live: live !== 0, zoom };
+      showViewStatus();
     },
     layerGeometry(world, view) {
       const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);

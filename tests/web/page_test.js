@@ -306,16 +306,42 @@ test('the pointer drags and turns boxes as the scripted driver\'s pointer events
   await page.close();
 });
 
-test('the touch buttons give their commands', async () => {
-  const { page, problems } = await freshPage();
-  const buttons = ['l', 'i', 'l', 'undo', 'z', '+', 'Ctrl-B', 'live', 'b'];
-  for (const label of buttons) {
-    const [button] = await page.$$(`xpath/.//div[@id="touch"]/button[text()="${label}"]`);
+// Taps the touch buttons of these labels in turn.
+async function tapButtons(page, labels) {
+  for (const label of labels) {
+    const [button] = await page.$$(`xpath/.//div[@id="touch"]//button[text()="${label}"]`);
     assert.ok(button, label);
-    await button.click();
+    await button.tap();
     await settle(page);
   }
+}
+
+test('the touch buttons give their commands', async () => {
+  const { page, problems } = await freshPage();
+  await tapButtons(page, ['Turn left', 'Bigger steps', 'Turn left', 'Undo', 'Whole view', 'Next', 'Redraw over', 'Live', 'Redraw']);
   assert.ok((await canvasBits(page)).equals(replay('lil<C-z>z+<C-b><F2>b').bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('on a phone the buttons make a drawing as their keys do', async () => {
+  const { page, problems } = await freshPage();
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  await settle(page);
+  const cases = [
+    [['Shrink', 'Copy', 'Mirror ↔', 'Corner 1', 'Corner 3', 'Flip', 'Mirror ↕', 'Delete', 'Previous', 'Grow', 'New box', 'Next', 'Smaller steps'],
+      '[c<F5><Home><PgDn>v<S-F5><Del>-]<Ins>+d'],
+    [['Undo', 'Undo', 'Redo', 'No corners'], '<C-z><C-z><C-y>m'],
+  ];
+  let keys = '';
+  for (const [labels, script] of cases) {
+    await tapButtons(page, labels);
+    keys += script;
+    assert.ok((await canvasBits(page)).equals(replay(keys).bits), labels.join(', '));
+  }
+  // The panel says live mode is on.
+  await tapButtons(page, ['Live']);
+  assert.match(await page.$eval('#view-status', (status) => status.textContent), /Live/);
   assert.deepEqual(problems, []);
   await page.close();
 });

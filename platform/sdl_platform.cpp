@@ -117,13 +117,13 @@ void QueuePointer(PointerAction action, int x, int y, int notches) {
   PushEvent(Events, PointerInput(event));
 }
 
-// The window's title: the editor's name, then what the emulated screen does not show: live mode, the
-// zoom and the world point under the pointer.
+// The window's title: the editor's name, then what the emulated screen does not show: live mode, and
+// once zoomed, the zoom and the world point under the pointer. Unzoomed it stays the plain name.
 void ShowTitle() {
   std::string title = "boxshape";
   if (Layers.Live.Live) title += " - live";
   const LiveLayerRequest& live = Layers.Live;
-  if (live.Zoom > 0 && live.View[2] > live.View[0] && live.View[3] > live.View[1]) {
+  if (live.Zoom > 0 && live.Zoom != 1 && live.View[2] > live.View[0] && live.View[3] > live.View[1]) {
     char text[96];
     double x = live.World[0] + (PointerX - live.View[0]) * (live.World[2] - live.World[0]) / (live.View[2] - live.View[0]);
     double y = live.World[3] - (PointerY - live.View[1]) * (live.World[3] - live.World[1]) / (live.View[3] - live.View[1]);

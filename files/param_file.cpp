@@ -57,6 +57,11 @@ std::string ReadDrawing(int file, ParamFileContents& contents) {
   return message;
 }
 
+std::string AskFileName() {
+  ShowPrompt("Enter the file name: ");
+  return ReadLine(false);
+}
+
 // Reads the drawing of the named file into contents, only when it is a plain file: a FIFO or a device is
 // never waited on. Returns "" or the message to show.
 std::string ReadParamFile(const std::string& name, ParamFileContents& contents) {
@@ -69,12 +74,13 @@ std::string ReadParamFile(const std::string& name, ParamFileContents& contents) 
   return message;
 }
 
-std::string AskFileName() {
-  ShowPrompt("Enter the file name: ");
-  return ReadLine(false);
-}
-
 }  // namespace
+
+bool ReadNamedDrawing(const std::string& name, ParamFileContents& contents) {
+  std::string refusal = name.empty() ? "Bad file name or number" : ReadParamFile(name, contents);
+  if (!refusal.empty()) ShowMessage(refusal);
+  return refusal.empty();
+}
 
 const char* FileErrorMessage(int error) {
   switch (error) {
@@ -128,16 +134,8 @@ namespace {
 
 // Loads the named file over the drawing, or shows why not and changes nothing.
 void LoadNamedFile(const std::string& name) {
-  if (name.empty()) {
-    ShowMessage("Bad file name or number");
-    return;
-  }
   static ParamFileContents contents;
-  std::string refusal = ReadParamFile(name, contents);
-  if (!refusal.empty()) {
-    ShowMessage(refusal);
-    return;
-  }
+  if (!ReadNamedDrawing(name, contents)) return;
   SetBoxesFromMaps(contents);
   EditorState.Modified = false;
   ClearGraphicsViewport();

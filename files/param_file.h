@@ -6,6 +6,9 @@ struct ParamFileContents;
 
 // The file's text for boxes 1..BoxCount of ParamTable, as "p" writes it; also boxshape-render --convert.
 std::string ParamFileText();
+// Reads the drawing of the named file into contents as "g" reads it, a FIFO or a device never waited on;
+// false after the message that says why not.
+bool ReadNamedDrawing(const std::string& name, ParamFileContents& contents);
 // The message a user sees for a failed file operation (an error number or a save refusal).
 const char* FileErrorMessage(int error);
 // F8: asks for a name and writes the attractor there as a PNG; the message says where it went.

@@ -28,6 +28,7 @@ constexpr Key KeyCtrlLeft = ScanKey(0x73);
 constexpr Key KeyCtrlRight = ScanKey(0x74);
 constexpr Key KeyCtrlEnd = ScanKey(0x75);
 constexpr Key KeyF1 = ScanKey(0x3B);
+constexpr Key KeyF9 = ScanKey(0x43);
 constexpr Key KeyF10 = ScanKey(0x44);
 // The added commands' function keys: F6 the typed map, F7 the scale factor, F8 the picture.
 constexpr Key KeyF6 = ScanKey(0x40);

@@ -60,12 +60,13 @@ bool Dispatch(const InputEvent& command) {
     case KeyF7: SetScaleFactor(); break;
     case KeyF8: SavePicture(); break;
     case KeyEnter: case KeyEsc: case 'u': break;
-    // Keys this editor adds: live mode, the backdrop and the fit to it, mirror copies.
+    // Keys this editor adds: live mode, the backdrop and the fit to it, mirror copies, the morph.
     case KeyF2: ToggleLiveMode(); break;
     case KeyF3: ChooseBackdrop(); break;
     case KeyF4: FitToBackdrop(); break;
     case KeyF5: CopyBoxMirrored(true, false); break;
     case KeyShiftF5: CopyBoxMirrored(false, true); break;
+    case KeyF9: MorphToFile(); break;
     default: ShowMessage("Unrecognized command."); break;
   }
   return false;

@@ -73,6 +73,9 @@ void ChooseBackdrop();
 // F4: refines the boxes as they stand toward a cover of the backdrop's shape, their number kept, showing
 // progress on row 2 until the refinement ends or a key stops it; the best so far is kept.
 void FitToBackdrop();
+// F9: asks "Morph to:" a drawing's file name and plays the morph from the drawing to it and back in the
+// live layer until a key; the drawing and the undo history stay as they were.
+void MorphToFile();
 // A pointer press or wheel turn in the command loop: picks, drags or turns a box.
 void PointerCommand(const PointerEvent& event);
 

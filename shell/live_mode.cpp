@@ -7,9 +7,6 @@
 #include "screen/screen.h"
 #include "shell/editor_state.h"
 
-namespace {
-
-// The drawing area and the world window in force, for a backdrop and the live attractor.
 LiveLayerRequest LayerGeometry() {
   LiveLayerRequest layer = {};
   std::copy(EditorState.WorldWindow, EditorState.WorldWindow + 4, layer.World);
@@ -19,6 +16,8 @@ LiveLayerRequest LayerGeometry() {
   layer.View[3] = Screen.ViewY2;
   return layer;
 }
+
+namespace {
 
 // The maps as the plotting commands derive them.
 void AddMaps(LiveLayerRequest& layer) {

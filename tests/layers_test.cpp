@@ -12,6 +12,7 @@
 
 #include "render/picture.h"
 #include "tests/replay_session.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -178,3 +179,37 @@ TEST(FitToBackdrop, RefinesTheBoxesAsOneUndoStepThatAKeyStops) {
 }
 
 }  // namespace
+
+namespace {
+
+int ColouredPixels(const Frame& frame) {
+  int coloured = 0;
+  for (std::size_t i = 0; i < frame.Rgba.size(); i += 4) {
+    const std::uint8_t* p = &frame.Rgba[i];
+    coloured += p[0] != p[1] || p[1] != p[2];
+  }
+  return coloured;
+}
+
+}  // namespace
+
+TEST(Morph, F9PlaysTheMorphInTheLiveLayerAndLeavesTheDrawingAsItWas) {
+  const std::map<std::string, std::string> files = {
+      {"fern.box", ReadAll(BOXSHAPE_EXAMPLES "/fern.box")}, {"sierpinski.box", ReadAll(BOXSHAPE_EXAMPLES "/sierpinski.box")}};
+  const std::string morph = "gfern.box<Enter><Ins><F9>sierpinski.box<Enter>";
+  // Live mode is off: only the morph colours the layer, and it moves from one look to the next.
+  LayersRun early = RunWithLayers(morph + "<wait 10>", files);
+  LayersRun later = RunWithLayers(morph + "<wait 30>", files);
+  EXPECT_EQ(ColouredPixels(RunWithLayers("gfern.box<Enter><Ins>", files).Layers), 0);
+  EXPECT_GT(ColouredPixels(later.Layers), 2000);
+  EXPECT_NE(early.Layers.Rgba, later.Layers.Rgba);
+  EXPECT_EQ(Trimmed(later.Run.Row2), "Morphing to sierpinski.box and back; any key stops.");
+  // A key stops it: the screen and the file are the drawing's, and undo takes back the box added before.
+  const ReplayResult stopped = RunReplay(morph + "<wait 30><Esc>pout.box<Enter><C-z>", files);
+  const ReplayResult plain = RunReplay("gfern.box<Enter><Ins>pout.box<Enter><C-z>", files);
+  EXPECT_EQ(stopped.Pixels, plain.Pixels);
+  EXPECT_EQ(stopped.File("out.box"), plain.File("out.box"));
+  const std::pair<std::string, std::string> refusals[] = {
+      {"<F9><Enter>", "Bad file name or number"}, {"<F9>missing.box<Enter>", "File not found"}};
+  for (const auto& [keys, message] : refusals) EXPECT_EQ(Trimmed(RunReplay(keys, files).Row2), message) << keys;
+}

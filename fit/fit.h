@@ -69,5 +69,22 @@ bool RefineSlice(Refinement& refinement, int evaluations);
 // The best maps so far, P from the areas.
 std::vector<AffineMap> RefinedMaps(const Refinement& refinement);
 
+// Where an attractor is judged: the frame of a width x height target picture, and the chaos game's seed
+// and threads.
+struct AttractorFrame {
+  int Width, Height;
+  std::uint64_t Seed;
+  int Threads;
+};
+
+// The attractor of the maps as cells of a side x side grid: drawn by the renderer's chaos game as a picture
+// in the target's frame (at most 1024 pixels a side), then placed on the grid as the target was. The same
+// maps and frame give the same grid on every run, on any number of threads.
+ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, int side);
+// The attractor's IoU with the shape on the shape's grid: what the user sees of a fit.
+double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, const ShapeGrid& shape);
+
 // Largest singular value of a map's linear part.
 double LargestStretch(const AffineMap& map);

@@ -9,7 +9,6 @@
 #include <numeric>
 #include <thread>
 
-#include "render/chaos.h"
 
 std::atomic<bool> FitStopRequested{false};
 
@@ -24,8 +23,6 @@ constexpr long long MostEvaluationsPerMap = 6000;
 // A jump of one map to the largest gap is refined this long before it is judged.
 constexpr long long HopEvaluationsPerMap = 1000;
 constexpr int Confirmed = 3;
-constexpr long long PointsPerPixel = 50;
-constexpr double MostJudgedSide = 1024;
 
 std::uint64_t Mixed(std::uint64_t value) {
   // splitmix64's finaliser: distinct seeds for the starts from one seed.
@@ -42,28 +39,6 @@ void ShowBar(int count, double share) {
                std::string(Width - filled, ' ').c_str(), static_cast<int>(share * 100));
   std::fflush(stderr);
 }
-
-}  // namespace
-
-ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
-                        const SearchSettings& settings, int side) {
-  const double longer = std::max(settings.FrameWidth, settings.FrameHeight);
-  const double scale = std::min(1.0, MostJudgedSide / longer);
-  const int width = std::max(1, static_cast<int>(std::lround(settings.FrameWidth * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(settings.FrameHeight * scale)));
-  // The picture's frame in the world: the longer side spans the unit square, the other centred.
-  const double x1 = -(longer - settings.FrameWidth) / 2 / longer, y2 = 1 + (longer - settings.FrameHeight) / 2 / longer;
-  Window frame{x1, y2 - settings.FrameHeight / longer, x1 + settings.FrameWidth / longer, y2};
-  ChaosJob job{maps, probabilities, frame, width, height, PointsPerPixel * width * height, settings.Seed,
-               settings.Threads, false, false};
-  std::vector<std::uint32_t> counts;
-  RunChaosGame(job, counts);
-  std::vector<std::uint8_t> touched(counts.size());
-  for (std::size_t i = 0; i < counts.size(); ++i) touched[i] = counts[i] != 0;
-  return PlaceOnUnitSquare(touched, width, height, side);
-}
-
-namespace {
 
 // One search's shared state; the workers write only their own starts.
 struct Search {
@@ -182,7 +157,7 @@ FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count,
     std::vector<AffineMap> maps = RefinedMaps(search.Starts[k]);
     std::vector<double> probabilities;
     for (const AffineMap& m : maps) probabilities.push_back(m.P);
-    double overlap = IntersectionOverUnion(AttractorGrid(maps, probabilities, settings, shape.Side), shape);
+    double overlap = AttractorOverlap(maps, probabilities, settings.Frame, shape);
     if (overlap > best.Overlap) best = {maps, search.Starts[k].BestScore, overlap};
   }
   return best;

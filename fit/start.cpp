@@ -280,8 +280,8 @@ Ellipse TakeBranch(std::vector<Branch>& branches, pcg32& random) {
 constexpr int TrunkOrientations = 8;
 
 // The search for copies of the whole inside it: these scales, turns of this many steps, mirrored or not,
-// the centroid's image on every how-many'th cell of the shape's bounds; a copy lies inside when its samples' mean
-// distance to the shape is below a share of a cell.
+// the centroid's image on every CopyStride'th row and column; a copy lies inside when its samples' mean
+// distance to the shape is below InsideShare cells, and covers a sample within a cell of its preimage.
 constexpr double CopyScales[] = {0.3, 0.38, 0.46, 0.54, 0.62, 0.7, 0.8};
 constexpr int CopyTurns = 24, CopyStride = 2, CopySamples = 250;
 constexpr double InsideShare = 1.2;
@@ -324,6 +324,8 @@ std::vector<Copy> CopiesInside(const ShapeGrid& shape, const FitTarget& target, 
       for (int mirror = 0; mirror < 2; ++mirror) {
         const double m = mirror ? -1 : 1, c = scale * std::cos(angle), s = scale * std::sin(angle);
         const double a = c, b = -s * m, cc = s, d = c * m;
+        // Beside a trunk the centroid's image is tried on the shape's cells of the grid's even rows and
+        // columns; alone, from the corner of the shape's bounds.
         for (int row = anywhere ? top : 0; row <= bottom; row += CopyStride) {
           for (int column = anywhere ? left : 0; column <= right; column += CopyStride) {
             if (!anywhere && !shape.Inside[CellOf(n, row, column)]) continue;

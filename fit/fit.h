@@ -1,6 +1,7 @@
 // Fitting maps to a shape by the collage: the target, its score, a start, and refinement in slices.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,19 @@ Coverage CollageCoverage(const ShapeGrid& shape, const std::vector<AffineMap>& m
 // Contractive; P from the areas.
 std::vector<AffineMap> StartingMaps(const ShapeGrid& shape, const FitTarget& target, int count, std::uint64_t seed);
 
+// A start that follows a branching shape's structure: its skeleton (by thinning) cut at the forks into
+// branches, each the image of the whole shape, its length and direction giving the map's scale and turn,
+// its width the thin direction (a trunk gets a thin map). The seed picks `count` of the heaviest branches;
+// when there are fewer, the rest are StartingMaps' maps. Empty when the skeleton has no fork. P from the
+// areas. boxshape-fit tries these beside the k-means starts and keeps what the attractor judges best.
+std::vector<AffineMap> BranchStartingMaps(const ShapeGrid& shape, const FitTarget& target, int count, std::uint64_t seed);
+
+// A start from the shape's own self-similar pieces: among the similarities (a few scales, turns, mirrored
+// or not) that carry the whole inside itself, `count` chosen greedily by the samples they cover, the seed
+// choosing among the best few. Empty when no copy lies inside. P from the areas.
+std::vector<AffineMap> SelfSimilarStartingMaps(const ShapeGrid& shape, const FitTarget& target, int count,
+                                               std::uint64_t seed);
+
 // A local search of all maps together that runs in slices: each slice is one bounded run of BOBYQA from
 // the best so far; a slice that gains nothing halves the step. The number of maps is kept.
 struct Refinement {
@@ -68,3 +82,34 @@ Refinement StartRefinement(const FitTarget& target, const std::vector<AffineMap>
 bool RefineSlice(Refinement& refinement, int evaluations);
 // The best maps so far, P from the areas.
 std::vector<AffineMap> RefinedMaps(const Refinement& refinement);
+
+// Where an attractor is judged: the frame of a width x height target picture, and the chaos game's seed
+// and threads.
+struct AttractorFrame {
+  int Width, Height;
+  std::uint64_t Seed;
+  int Threads;
+};
+
+// The attractor of the maps as cells of a side x side grid: drawn by the renderer's chaos game as a picture
+// in the target's frame (at most 1024 pixels a side), then placed on the grid as the target was. The same
+// maps and frame give the same grid on every run, on any number of threads.
+ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, int side);
+// The attractor's IoU with the shape on the shape's grid: what the user sees of a fit.
+double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, const ShapeGrid& shape);
+
+// The attractor drawn on a side x side grid over the unit square, few points and on one thread: quick
+// enough to be a score. P must sum to 1.
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side);
+// The attractor's own error against the shape on the grid: 1 - IoU, plus a little of how far its cells lie
+// from the shape and the shape's cells from it, averaged. 0 when they are the same cells.
+double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps);
+// After the collage's refinement, which cannot see the gaps and overlaps of the attractor a cover makes: a
+// derivative-free local search (NLopt's Sbplx) of all maps' coefficients on AttractorError, at most
+// `evaluations` draws, ended early by the stop flag or the deadline. Maps stay contractive (MostStretch);
+// the best found is returned, P from the areas, or the given maps when nothing scored better.
+std::vector<AffineMap> RefineByAttractor(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps,
+                                         int evaluations, const std::atomic<bool>* stop,
+                                         std::chrono::steady_clock::time_point deadline);

@@ -166,7 +166,7 @@ int Run(int argc, char** argv) {
 
   FitTarget target = PrepareTarget(shape);
   const bool progress = isatty(STDERR_FILENO) == 1;
-  SearchSettings settings{o.Seed, o.Threads, deadline, progress, mask.Width, mask.Height};
+  SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads}};
   FitResult best{{}, 0, -1};
   std::vector<FitResult> tried;
   const int first = o.Maps ? o.Maps : FewestTried, last = o.Maps ? o.Maps : MostTried;
@@ -203,8 +203,7 @@ int Run(int argc, char** argv) {
   for (const AffineMap& m : written.Maps) {
     if (LargestStretch(m) > 0.9) Fail(FailureStatus, "a fitted map is not contractive: nothing written");
   }
-  double overlap = IntersectionOverUnion(
-      AttractorGrid(written.Maps, RenderProbabilities(written), settings, WorkingSide), shape);
+  double overlap = AttractorOverlap(written.Maps, RenderProbabilities(written), settings.Frame, shape);
   Coverage coverage = CollageCoverage(shape, written.Maps);
   CommitPending(o.Output, text);
   std::printf("maps: %zu\nIoU: %.4f (the attractor and the shape as %d x %d cells)\n", written.Maps.size(), overlap,

@@ -9,13 +9,14 @@
 #include <numeric>
 #include <thread>
 
-#include "render/chaos.h"
 
 std::atomic<bool> FitStopRequested{false};
 
 namespace {
 
-constexpr int Starts = 12;
+// Starts from k-means covers, then from the skeleton's branches (none when the shape does not fork), then
+// from copies of the whole inside itself.
+constexpr int MeansStarts = 12, BranchStarts = 4, SimilarStarts = 4, Starts = MeansStarts + BranchStarts + SimilarStarts;
 constexpr int SliceEvaluations = 1500;
 // Every start is refined briefly; the best few by collage go on to the longer refinement, and the attractor
 // judges them. A refinement ends at its cap even if its steps could still shrink.
@@ -24,8 +25,8 @@ constexpr long long MostEvaluationsPerMap = 6000;
 // A jump of one map to the largest gap is refined this long before it is judged.
 constexpr long long HopEvaluationsPerMap = 1000;
 constexpr int Confirmed = 3;
-constexpr long long PointsPerPixel = 50;
-constexpr double MostJudgedSide = 1024;
+// The confirmed covers are then refined on their attractor this long.
+constexpr long long AttractorEvaluationsPerMap = 250;
 
 std::uint64_t Mixed(std::uint64_t value) {
   // splitmix64's finaliser: distinct seeds for the starts from one seed.
@@ -43,28 +44,6 @@ void ShowBar(int count, double share) {
   std::fflush(stderr);
 }
 
-}  // namespace
-
-ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
-                        const SearchSettings& settings, int side) {
-  const double longer = std::max(settings.FrameWidth, settings.FrameHeight);
-  const double scale = std::min(1.0, MostJudgedSide / longer);
-  const int width = std::max(1, static_cast<int>(std::lround(settings.FrameWidth * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(settings.FrameHeight * scale)));
-  // The picture's frame in the world: the longer side spans the unit square, the other centred.
-  const double x1 = -(longer - settings.FrameWidth) / 2 / longer, y2 = 1 + (longer - settings.FrameHeight) / 2 / longer;
-  Window frame{x1, y2 - settings.FrameHeight / longer, x1 + settings.FrameWidth / longer, y2};
-  ChaosJob job{maps, probabilities, frame, width, height, PointsPerPixel * width * height, settings.Seed,
-               settings.Threads, false, false};
-  std::vector<std::uint32_t> counts;
-  RunChaosGame(job, counts);
-  std::vector<std::uint8_t> touched(counts.size());
-  for (std::size_t i = 0; i < counts.size(); ++i) touched[i] = counts[i] != 0;
-  return PlaceOnUnitSquare(touched, width, height, side);
-}
-
-namespace {
-
 // One search's shared state; the workers write only their own starts.
 struct Search {
   const ShapeGrid& Shape;
@@ -72,11 +51,12 @@ struct Search {
   int Count;
   const SearchSettings& Settings;
   std::vector<Refinement> Starts;
+  std::vector<std::vector<AffineMap>> Tuned;  // a confirmed start's maps refined on the attractor
   std::atomic<long long> Evaluations{0};
   long long Total;  // of all phases, for the bar
 };
 
-enum class Phase { FirstCovers, Polish };
+enum class Phase { FirstCovers, Polish, Attractor };
 
 bool TimeLeft(const Search& search) {
   return !FitStopRequested.load() && std::chrono::steady_clock::now() < search.Settings.Deadline;
@@ -99,9 +79,19 @@ void Step(Search& search, Phase phase, int k) {
     // One start is always made, so that even a search out of time has a cover to give.
     if (k > 0 && !TimeLeft(search)) return;
     std::uint64_t seed = Mixed(search.Settings.Seed ^ Mixed(static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(k)));
-    start = StartRefinement(search.Target, StartingMaps(search.Shape, search.Target, count, seed));
+    std::vector<AffineMap> maps = k < MeansStarts                  ? StartingMaps(search.Shape, search.Target, count, seed)
+                                  : k < MeansStarts + BranchStarts ? BranchStartingMaps(search.Shape, search.Target, count, seed)
+                                                                   : SelfSimilarStartingMaps(search.Shape, search.Target, count, seed);
+    if (maps.empty()) return;
+    start = StartRefinement(search.Target, maps);
     start.Stop = &FitStopRequested;
     Refine(search, start, FirstEvaluationsPerMap * count);
+    return;
+  }
+  if (phase == Phase::Attractor) {
+    search.Tuned[k] = RefineByAttractor(search.Target, search.Shape, RefinedMaps(start),
+                                        static_cast<int>(AttractorEvaluationsPerMap * count), &FitStopRequested,
+                                        search.Settings.Deadline);
     return;
   }
   Refine(search, start, MostEvaluationsPerMap * count);
@@ -159,31 +149,34 @@ void RunPhase(Search& search, Phase phase, const std::vector<int>& chosen) {
 }  // namespace
 
 FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
-  Search search{shape, target, count, settings, std::vector<Refinement>(Starts), {0},
+  Search search{shape, target, count, settings, std::vector<Refinement>(Starts), std::vector<std::vector<AffineMap>>(Starts), {0},
                 (Starts * FirstEvaluationsPerMap + Confirmed * (MostEvaluationsPerMap + count * HopEvaluationsPerMap)) * count};
   std::vector<int> order(Starts);
   std::iota(order.begin(), order.end(), 0);
   RunPhase(search, Phase::FirstCovers, order);
-  auto better = [&](int a, int b) {
-    const Refinement &x = search.Starts[a], &y = search.Starts[b];
-    if ((x.Target != nullptr) != (y.Target != nullptr)) return x.Target != nullptr;
-    return x.BestScore < y.BestScore;
-  };
-  std::stable_sort(order.begin(), order.end(), better);
+  // The starts go on by their attractor's overlap, what the user sees, not by the collage: a cover that
+  // scores well can still draw a poor attractor.
+  std::vector<double> drawn(Starts, -1);
+  for (int k : order) {
+    if (search.Starts[k].Target) drawn[k] = IntersectionOverUnion(AttractorOnGrid(RefinedMaps(search.Starts[k]), shape.Side), shape);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return drawn[a] > drawn[b]; });
   while (order.size() > 1 && (static_cast<int>(order.size()) > Confirmed || !search.Starts[order.back()].Target)) order.pop_back();
   RunPhase(search, Phase::Polish, order);
+  RunPhase(search, Phase::Attractor, order);
   if (settings.ShowProgress) {
     ShowBar(count, 1);
     std::fputc('\n', stderr);
   }
-  std::stable_sort(order.begin(), order.end(), better);
   FitResult best{{}, 0, -1};
   for (int k : order) {
-    std::vector<AffineMap> maps = RefinedMaps(search.Starts[k]);
-    std::vector<double> probabilities;
-    for (const AffineMap& m : maps) probabilities.push_back(m.P);
-    double overlap = IntersectionOverUnion(AttractorGrid(maps, probabilities, settings, shape.Side), shape);
-    if (overlap > best.Overlap) best = {maps, search.Starts[k].BestScore, overlap};
+    for (const std::vector<AffineMap>& maps : {RefinedMaps(search.Starts[k]), search.Tuned[k]}) {
+      if (maps.empty()) continue;
+      std::vector<double> probabilities;
+      for (const AffineMap& m : maps) probabilities.push_back(m.P);
+      double overlap = AttractorOverlap(maps, probabilities, settings.Frame, shape);
+      if (overlap > best.Overlap) best = {maps, CollageScore(target, maps), overlap};
+    }
   }
   return best;
 }

@@ -16,7 +16,7 @@ struct SearchSettings {
   int Threads;
   std::chrono::steady_clock::time_point Deadline;
   bool ShowProgress;  // a bar on standard error
-  int FrameWidth, FrameHeight;  // the target picture's size, in which the attractor is judged
+  AttractorFrame Frame;  // where the attractor is judged
 };
 
 struct FitResult {
@@ -28,8 +28,3 @@ struct FitResult {
 // Each start's maps and their refinement depend only on the seed, the count and the start's number, so
 // a search that the deadline does not cut gives the same result on any number of threads.
 FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings);
-
-// The attractor of the maps as cells of the shape's grid: drawn by the renderer's chaos game as a picture
-// in the target's frame (at most MostJudgedSide a side), then placed on the grid as the target was.
-ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
-                        const SearchSettings& settings, int side);

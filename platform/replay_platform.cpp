@@ -194,6 +194,7 @@ bool LoadScript(std::string_view script, std::string& error) {
 }
 
 bool PlatformStart(int argc, char** argv) {
+  Keyboard.CountedPolls = true;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--console") {

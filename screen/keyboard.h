@@ -66,6 +66,9 @@ constexpr InputEvent SavePictureEvent = {InputEvent::Kind::SavePicture, NoKey, {
 
 struct KeyboardState {
   long long QuietPolls;  // polls the platform has promised will find no event
+  // The quiet polls are a script's wait, counted in steps of any length (a plotted point, a slice of F4's
+  // fit), rather than a while of plotting as a window's are.
+  bool CountedPolls;
   // The window's close button was pressed. Held rather than queued: it overtakes the events waiting, is
   // never typed into a line, a plot or a drag stops at it, and the command loop takes it as "q" when it
   // next waits for a command.

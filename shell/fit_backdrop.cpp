@@ -1,4 +1,5 @@
-// F4: the editor's boxes refined toward a cover of the backdrop's shape, by the fitting library.
+// F4: the editor's boxes refined toward a cover of the backdrop's shape, kept only when the attractor drawn
+// from them matches the backdrop better.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +17,42 @@
 namespace {
 
 constexpr int SliceEvaluations = 200;  // scores between looks at the keyboard: a tenth of a second or so
+// The attractor is judged on a fixed number of threads: the chaos game's orbits depend on it, and F4 gives
+// the same boxes on every machine.
+constexpr int JudgingThreads = 2;
+constexpr std::uint64_t JudgingSeed = 1;
 
-FitTarget Target;
-Refinement Fit;
+struct BackdropFit {
+  ShapeGrid Shape;       // the backdrop's shape on the working grid
+  AttractorFrame Frame;  // the backdrop's picture, where the attractor is judged
+  FitTarget Target;
+  Refinement Fit;
+};
 
-// Prepares the backdrop's shape and starts refining the maps toward it; "" or the message why not.
-std::string StartFit(const float maps[][6], int count) {
+BackdropFit Fit;
+
+// The maps of the boxes as the editor derives them, with the editor's probabilities.
+std::vector<AffineMap> DrawnMaps() {
+  DeriveParams();
+  std::vector<AffineMap> maps;
+  float before = 0;
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    const float* p = ParamTable[box];
+    maps.push_back({p[1], p[2], p[3], p[4], p[5], p[6], p[7] - before});
+    before = p[7];
+  }
+  return maps;
+}
+
+// What is drawn from the maps, judged against the backdrop's shape.
+double DrawnOverlap(const std::vector<AffineMap>& maps) {
+  std::vector<double> probabilities;
+  for (const AffineMap& m : maps) probabilities.push_back(m.P);
+  return AttractorOverlap(maps, probabilities, Fit.Frame, Fit.Shape);
+}
+
+// Takes the backdrop's shape; "" or the message why there is none to fit.
+std::string TakeShape() {
   const BackdropPixels backdrop = PlatformBackdropPixels();
   if (!backdrop.Rgba) return "No backdrop to fit.";
   const int width = backdrop.Width, height = backdrop.Height;
@@ -36,59 +67,66 @@ std::string StartFit(const float maps[][6], int count) {
   }
   int threshold = -1;
   const std::vector<std::uint8_t> mask = ShapeMask(greyAlpha.data(), width, height, transparency, TargetSettings{}, threshold);
-  const ShapeGrid shape = PlaceOnUnitSquare(mask, width, height, WorkingSide);
-  if (InsideCount(shape) == 0) return "The backdrop shows no shape to fit.";
-  Target = PrepareTarget(shape);
-  std::vector<AffineMap> start;
-  for (int i = 0; i < count; ++i) start.push_back({maps[i][0], maps[i][1], maps[i][2], maps[i][3], maps[i][4], maps[i][5], 1});
-  Fit = StartRefinement(Target, start);
+  Fit.Shape = PlaceOnUnitSquare(mask, width, height, WorkingSide);
+  if (InsideCount(Fit.Shape) == 0) return "The backdrop shows no shape to fit.";
+  Fit.Frame = {width, height, JudgingSeed, JudgingThreads};
+  Fit.Target = PrepareTarget(Fit.Shape);
   return "";
 }
 
-// One slice of the refinement, a tenth of a second or so: the best maps so far into maps and their collage
-// score (0 for a perfect cover) into score; false once the refinement can gain no more.
-bool FitSlice(float maps[][6], int count, double& score) {
-  const bool more = RefineSlice(Fit, SliceEvaluations);
-  const std::vector<AffineMap> best = RefinedMaps(Fit);
-  for (int i = 0; i < count; ++i) {
-    const AffineMap& m = best[i];
-    const double coefficients[6] = {m.A, m.B, m.C, m.D, m.E, m.F};
-    for (int k = 0; k < 6; ++k) maps[i][k] = static_cast<float>(coefficients[k]);
+// Sets the boxes to the refinement's best maps so far and draws them.
+void ShowBestMaps() {
+  const std::vector<AffineMap> best = RefinedMaps(Fit.Fit);
+  for (int box = 1; box <= BoxTable.BoxCount; ++box) {
+    const AffineMap& m = best[box - 1];
+    float p[8] = {0, static_cast<float>(m.A), static_cast<float>(m.B), static_cast<float>(m.C),
+                  static_cast<float>(m.D), static_cast<float>(m.E), static_cast<float>(m.F), 0};
+    BuildCorners(p, BoxTable.CornerX[box], BoxTable.CornerY[box]);
+    ComputeHomeMark(box);
   }
-  score = Fit.BestScore;
-  return more;
+  ClearGraphicsViewport();
+  RedrawAll();
 }
 
 }  // namespace
 
 void FitToBackdrop() {
-  DeriveParams();
-  const int count = BoxTable.BoxCount;
-  float maps[MaxBoxes][6];
-  for (int box = 1; box <= count; ++box) std::copy(ParamTable[box] + 1, ParamTable[box] + 7, maps[box - 1]);
-  std::string refusal = StartFit(maps, count);
+  std::string refusal = TakeShape();
   if (!refusal.empty()) {
     ShowMessage(refusal);
     return;
   }
-  EditorState.Modified = true;
+  const BoxTableRecord original = BoxTable;
+  const bool wasModified = EditorState.Modified;
+  const std::vector<AffineMap> start = DrawnMaps();
+  const double before = DrawnOverlap(start);
+  Fit.Fit = StartRefinement(Fit.Target, start);
   for (int slice = 1;; ++slice) {
-    double score = 0;
-    bool more = FitSlice(maps, count, score);
-    for (int box = 1; box <= count; ++box) {
-      float p[8] = {};
-      std::copy(maps[box - 1], maps[box - 1] + 6, p + 1);
-      BuildCorners(p, BoxTable.CornerX[box], BoxTable.CornerY[box]);
-      ComputeHomeMark(box);
-    }
+    const bool more = RefineSlice(Fit.Fit, SliceEvaluations);
+    ShowBestMaps();
+    if (!more) break;
+    char line[ScreenWidth + 1];
+    std::snprintf(line, sizeof line, "Fitting to the backdrop: step %d, collage error %.5f; any key stops.", slice,
+                  Fit.Fit.BestScore);
+    ShowMessage(line);
+    // A slice is long next to a plotted point. A window's quiet polls stand for a while of plotting, so the
+    // window is asked after every slice; a script's wait counts its polls, and each slice takes one.
+    if (!Keyboard.CountedPolls) Keyboard.QuietPolls = 0;
+    if (PollAnyKey()) break;
+  }
+  const double after = DrawnOverlap(DrawnMaps());
+  char line[ScreenWidth + 1];
+  if (after > before) {
+    EditorState.Modified = true;
+    std::snprintf(line, sizeof line, "Fit: IoU %.3f -> %.3f", before, after);
+  } else {
+    // Bit for bit as it was, so that the command leaves no undo step.
+    BoxTable = original;
+    EditorState.Modified = wasModified;
+    DeriveParams();
     ClearGraphicsViewport();
     RedrawAll();
-    char line[ScreenWidth + 1];
-    std::snprintf(line, sizeof line, more ? "Fitting to the backdrop: step %d, collage error %.5f; any key stops."
-                                          : "Fitted to the backdrop in %d steps: collage error %.5f.", slice, score);
-    ShowMessage(line);
-    // A slice is long next to a plotted point: the platform is asked after every one.
-    Keyboard.QuietPolls = 0;
-    if (!more || PollAnyKey()) return;
+    std::snprintf(line, sizeof line, "Fit: no better than %.3f; boxes kept", before);
   }
+  ShowMessage(line);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,15 +180,115 @@ TEST(FitRefinement, SlicesOnlyLowerTheScoreAndKeepTheNumberOfMaps) {
   EXPECT_LT(CollageScore(target, maps), CollageScore(target, hand));
 }
 
+// An example set's silhouette as boxshape-fit takes it: drawn by the renderer, 256 x 256, on the working
+// grid; with the set's maps.
+struct ExampleShape {
+  std::vector<AffineMap> Maps;
+  ShapeGrid Shape;
+  FitTarget Target;
+};
+
+void DrawExample(const Folder& folder, const std::string& name);
+
+ExampleShape Example(const std::string& name) {
+  Folder folder;
+  DrawExample(folder, name);
+  TargetMask mask;
+  EXPECT_EQ(ReadTargetMask(folder.At(name + ".png"), {}, mask), "");
+  std::ifstream file(std::string(BOXSHAPE_EXAMPLES) + "/" + name + ".box", std::ios::binary);
+  ExampleShape e{ReadMapSystem(std::string(std::istreambuf_iterator<char>(file), {}), name, "").Maps,
+                 PlaceOnUnitSquare(mask.Inside, mask.Width, mask.Height, WorkingSide), {}};
+  e.Target = PrepareTarget(e.Shape);
+  return e;
+}
+
+// An example set's maps, shrunk about a point (x -> 0.8 x + (0.05, 0.1)) so that the whole set lies in the
+// unit square, with their attractor on the working grid.
+ExampleShape ExampleOnGrid(const std::string& name) {
+  std::ifstream file(std::string(BOXSHAPE_EXAMPLES) + "/" + name + ".box", std::ios::binary);
+  MapSystem set = ReadMapSystem(std::string(std::istreambuf_iterator<char>(file), {}), name, "");
+  for (AffineMap& m : set.Maps) {
+    m.E = 0.8 * m.E + 0.05 - (m.A * 0.05 + m.B * 0.1);
+    m.F = 0.8 * m.F + 0.1 - (m.C * 0.05 + m.D * 0.1);
+  }
+  ExampleShape e{set.Maps, AttractorGrid(set.Maps, EditorProbabilities(set), {256, 256, 1, 2}, WorkingSide), {}};
+  e.Target = PrepareTarget(e.Shape);
+  return e;
+}
+
+double DrawnOverlap(const ExampleShape& example, const std::vector<AffineMap>& maps) {
+  std::vector<double> probabilities;
+  for (const AffineMap& m : maps) probabilities.push_back(m.P);
+  return AttractorOverlap(maps, probabilities, {256, 256, 1, 2}, example.Shape);
+}
+
+// The starts that follow a shape's structure find its pieces: for one of a few seeds (boxshape-fit tries
+// several), the start refined a little by the collage draws most of the shape. The tree (a thin trunk and two turned copies of the whole)
+// from its skeleton's branches, the Sierpinski set from copies of itself inside it.
+TEST(FitStarts, StructureStartsFindTheShapesPieces) {
+  struct Case {
+    const char* Name;
+    std::vector<AffineMap> (*Start)(const ShapeGrid&, const FitTarget&, int, std::uint64_t);
+    double Overlap;
+  };
+  // Above what the k-means starts reach so refined (the tree about 0.76).
+  const Case cases[] = {{"tree", BranchStartingMaps, 0.8}, {"sierpinski", SelfSimilarStartingMaps, 0.9}};
+  for (const Case& c : cases) {
+    const ExampleShape example = Example(c.Name);
+    double best = 0;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+      const std::vector<AffineMap> maps = c.Start(example.Shape, example.Target, static_cast<int>(example.Maps.size()), seed);
+      ASSERT_EQ(maps.size(), example.Maps.size()) << c.Name;
+      double total = 0;
+      for (const AffineMap& m : maps) {
+        EXPECT_LE(LargestStretch(m), MostStretch + 1e-9) << c.Name;
+        total += m.P;
+      }
+      EXPECT_NEAR(total, 1, 1e-9) << c.Name;
+      Refinement r = StartRefinement(example.Target, maps);
+      while (r.Evaluations < 2400 && RefineSlice(r, 600)) {
+      }
+      best = std::max(best, DrawnOverlap(example, RefinedMaps(r)));
+    }
+    EXPECT_GT(best, c.Overlap) << c.Name;
+  }
+  // A shape with no branch gives no start from branches.
+  ShapeGrid dot{WorkingSide, std::vector<std::uint8_t>(WorkingSide * WorkingSide, 0)};
+  dot.Inside[80 * WorkingSide + 80] = 1;
+  EXPECT_TRUE(BranchStartingMaps(dot, PrepareTarget(dot), 3, 1).empty());
+}
+
+// The refinement on the attractor never returns maps that score worse, and it brings back a branch moved off
+// its place, which the attractor shows and the start's score sees.
+TEST(FitAttractorRefinement, NeverScoresWorseAndMendsAMovedBranch) {
+  const ExampleShape tree = ExampleOnGrid("tree");
+  ASSERT_GT(DrawnOverlap(tree, tree.Maps), 0.95);
+  std::vector<AffineMap> moved = tree.Maps;
+  moved[1].E += 0.04, moved[1].F -= 0.03;
+  for (const std::vector<AffineMap>& start : {moved, tree.Maps}) {
+    const double before = AttractorError(tree.Target, tree.Shape, start);
+    const std::vector<AffineMap> refined = RefineByAttractor(tree.Target, tree.Shape, start, 400, nullptr,
+                                                             std::chrono::steady_clock::time_point::max());
+    ASSERT_EQ(refined.size(), start.size());
+    for (const AffineMap& m : refined) EXPECT_LE(LargestStretch(m), MostStretch + 1e-9);
+    EXPECT_LE(AttractorError(tree.Target, tree.Shape, refined), before);
+  }
+  const std::vector<AffineMap> mended = RefineByAttractor(tree.Target, tree.Shape, moved, 400, nullptr,
+                                                          std::chrono::steady_clock::time_point::max());
+  EXPECT_GT(DrawnOverlap(tree, mended), DrawnOverlap(tree, moved) + 0.05);
+}
+
 // ---- The program ----
 
-// The Sierpinski set's silhouette, drawn by the renderer.
-void DrawSierpinski(const Folder& folder) {
-  std::ofstream(folder.At("s.box")) << std::ifstream(std::string(BOXSHAPE_EXAMPLES) + "/sierpinski.box").rdbuf();
-  Outcome drawn = RunProgram(folder, BOXSHAPE_RENDER, "s.box --size 256x256 --mode dots --invert --threads 2 -o sierpinski.png");
+// An example set's silhouette, drawn by the renderer as NAME.png.
+void DrawExample(const Folder& folder, const std::string& name) {
+  std::ofstream(folder.At("s.box")) << std::ifstream(std::string(BOXSHAPE_EXAMPLES) + "/" + name + ".box").rdbuf();
+  Outcome drawn = RunProgram(folder, BOXSHAPE_RENDER, "s.box --size 256x256 --mode dots --invert --threads 2 -o " + name + ".png");
   ASSERT_EQ(drawn.Status, 0) << drawn.Err;
   fs::remove(folder.At("s.box"));
 }
+
+void DrawSierpinski(const Folder& folder) { DrawExample(folder, "sierpinski"); }
 
 TEST(FitProgram, KnownShapesReachTheirOverlapAndTheFilesLoadAndRender) {
   struct Case {
@@ -196,11 +298,14 @@ TEST(FitProgram, KnownShapesReachTheirOverlapAndTheFilesLoadAndRender) {
   };
   const Case cases[] = {
       {"sierpinski.png", "--maps 3", 3, 0.9},
+      // A branching shape: a thin trunk and two turned copies of the whole.
+      {"tree.png", "--maps 3", 3, 0.85},
       {"square.png", "--maps 4", 4, 0.95},
       {"square.png", "--maps 4 -o square.ifs", 4, 0.95},
   };
   Folder folder;
   DrawSierpinski(folder);
+  DrawExample(folder, "tree");
   WritePicture(folder.At("square.png"), 256, 256, PNG_FORMAT_GRAY, Square);
   for (const Case& c : cases) {
     bool interchange = c.Arguments.find(".ifs") != std::string::npos;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit.h"
+#include "fit/target.h"
+#include "render/map_system.h"
 #include "render/picture.h"
 #include "tests/replay_session.h"
 #include "tests/scratch_folder.h"
@@ -168,14 +171,109 @@ TEST(FitToBackdrop, RefinesTheBoxesAsOneUndoStepThatAKeyStops) {
   EXPECT_NE(stopped.File("fit.box"), before);
   EXPECT_EQ(stopped.File("fit.box").substr(0, 6), before.substr(0, 6));  // still three boxes
   EXPECT_EQ(stopped.File("undone.box"), before);
-  // Left alone it runs to its end and says so.
+  // Left alone it runs to its end and says what the attractor gained.
   std::string idle;
   for (int i = 0; i < 400; ++i) idle += "<wait 1>";
   ReplayResult finished = RunReplay("<F3>triangle.png<Enter>" + boxes + "<F4>" + idle, files);
-  EXPECT_EQ(Trimmed(finished.Row2).substr(0, 26), "Fitted to the backdrop in ");
+  EXPECT_EQ(Trimmed(finished.Row2).substr(0, 9), "Fit: IoU ");
   // Nothing to fit to: the drawing stays as it was.
   EXPECT_EQ(Trimmed(RunReplay(boxes + "<F4>").Row2), "No backdrop to fit.");
   EXPECT_EQ(RunReplay(boxes + "<F4>pafter.box<Enter>").File("after.box"), before);
+}
+
+// The attractor of a drawing file, as the editor weighs its maps, judged against a picture's shape as F4
+// judges it.
+double FileOverlap(const std::string& drawing, const std::string& picture) {
+  TargetMask mask;
+  EXPECT_EQ(ReadTargetMask(picture, {}, mask), "");
+  const ShapeGrid shape = PlaceOnUnitSquare(mask.Inside, mask.Width, mask.Height, WorkingSide);
+  const MapSystem system = ReadMapSystem(drawing, "drawing", "");
+  return AttractorOverlap(system.Maps, EditorProbabilities(system), {mask.Width, mask.Height, 1, 2}, shape);
+}
+
+// Runs the renderer on an example drawing into a 256 x 256 picture of its attractor, dark on white, the
+// unit square filling it as the backdrop does: a shell command for RunReplay's prefix.
+std::string RenderedBackdrop(const std::string& example, const std::string& picture) {
+  return std::string("\"") + BOXSHAPE_RENDER + "\" \"" + BOXSHAPE_EXAMPLES + "/" + example +
+         ".box\" --window 0,0,1,1 --size 256x256 --mode dots --invert --threads 2 -o " + picture + " >/dev/null;";
+}
+
+// F4 keeps the boxes only when the attractor drawn from them matches the backdrop better, and says so
+// with the figures; a fit that is no better leaves the drawing bit for bit and no undo step.
+TEST(FitToBackdrop, NeverLowersTheAttractorsOverlap) {
+  std::ifstream treeFile(BOXSHAPE_EXAMPLES "/tree.box", std::ios::binary);
+  const std::string tree(std::istreambuf_iterator<char>(treeFile), {});
+  const std::string squares = "<Ins><Ins>+<Right>+<Up>";
+  struct Case {
+    const char* Name;
+    std::string Prefix;  // makes back.png
+    std::string Boxes;   // keys that draw the boxes over start.box
+    bool Better;         // the fit raises the overlap
+  };
+  const Case cases[] = {
+      // A drawing that is already its backdrop: the collage alone would move it and lose overlap.
+      {"the tree on its own attractor", RenderedBackdrop("tree", "back.png"), "", false},
+      {"three squares on the triangle", "", squares, true},
+      {"the tree on the triangle", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::map<std::string, std::string> files = {{"start.box", tree}, {"triangle.png", TrianglePng()}};
+    const std::string backdrop = c.Prefix.empty() ? "triangle.png" : "back.png";
+    const std::string before = RunReplay(c.Boxes + "pbefore.box<Enter>", files, "", "start.box").File("before.box");
+    ReplayResult run = RunReplay("<F3>" + backdrop + "<Enter>" + c.Boxes + "<F4><wait 100000>upafter.box<Enter><C-z>",
+                                 files, c.Prefix, "start.box");
+    const std::string picture = run.Folder + "/" + backdrop;
+    const double was = FileOverlap(before, picture), is = FileOverlap(run.File("after.box"), picture);
+    EXPECT_GE(is, was);
+    if (c.Better) {
+      EXPECT_GT(is, was + 0.01);
+      EXPECT_NE(run.File("after.box"), before);
+      // Ctrl-Z takes the fit back in one step.
+      EXPECT_EQ(RunReplay("<F3>" + backdrop + "<Enter>" + c.Boxes + "<F4><wait 100000>u<C-z>pundone.box<Enter>", files,
+                          c.Prefix, "start.box").File("undone.box"),
+                before);
+    } else {
+      EXPECT_EQ(run.File("after.box"), before);
+      EXPECT_EQ(Trimmed(run.Row2), "Nothing to undo.");
+    }
+  }
+}
+
+// The row F4 leaves, with the figures of the attractor's overlap before and after.
+TEST(FitToBackdrop, SaysWhatTheAttractorGainedOrThatItKeptTheBoxes) {
+  const std::map<std::string, std::string> files = {{"triangle.png", TrianglePng()}};
+  std::ifstream tree(BOXSHAPE_EXAMPLES "/tree.box", std::ios::binary);
+  ReplayResult kept = RunReplay("<F3>back.png<Enter><F4><wait 100000>",
+                                {{"start.box", std::string(std::istreambuf_iterator<char>(tree), {})}},
+                                RenderedBackdrop("tree", "back.png"), "start.box");
+  EXPECT_EQ(Trimmed(kept.Row2).substr(0, 20), "Fit: no better than ");
+  EXPECT_EQ(Trimmed(kept.Row2).substr(25), "; boxes kept");
+  ReplayResult gained = RunReplay("<F3>triangle.png<Enter><Ins><Ins>+<Right>+<Up><F4><wait 100000>", files);
+  float was = 0, is = 0;
+  ASSERT_EQ(std::sscanf(Trimmed(gained.Row2).c_str(), "Fit: IoU %f -> %f", &was, &is), 2) << gained.Row2;
+  EXPECT_GT(is, was);
+}
+
+// In the scripted driver every poll of a wait lets the fit go on a slice, as the window's time does: a
+// long enough wait reaches the end, and the same boxes whatever its length beyond that.
+TEST(FitToBackdrop, AWaitsPollsLetItGoOnAndLongWaitsGiveTheSameBoxes) {
+  const std::map<std::string, std::string> files = {{"triangle.png", TrianglePng()}};
+  auto fitted = [&](long long wait) {
+    return RunReplay("<F3>triangle.png<Enter><Ins><Ins>+<Right>+<Up><F4><wait " + std::to_string(wait) +
+                     ">upfit.box<Enter>", files).File("fit.box");
+  };
+  const std::string longWait = fitted(20000);
+  EXPECT_EQ(fitted(90000), longWait);
+  // A short wait stops it sooner, where it has not yet gone as far; the key that stops it ("u", which as a
+  // command does nothing) is taken.
+  const std::string shortWait = fitted(4);
+  EXPECT_NE(shortWait, "");
+  EXPECT_NE(shortWait, longWait);
+  std::string steps;
+  for (int i = 0; i < 2000; ++i) steps += "<wait 1>";
+  EXPECT_EQ(RunReplay("<F3>triangle.png<Enter><Ins><Ins>+<Right>+<Up><F4>" + steps + "upfit.box<Enter>", files).File("fit.box"),
+            longWait);
 }
 
 }  // namespace

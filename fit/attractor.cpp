@@ -1,0 +1,145 @@
+// The attractor of a set of maps as cells of a shape's grid, drawn by the renderer's chaos game, and the
+// maps refined on it.
+#include <nlopt.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/fit.h"
+#include "render/chaos.h"
+
+namespace {
+
+constexpr long long PointsPerPixel = 50;
+constexpr double MostJudgedSide = 1024;
+
+}  // namespace
+
+ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, int side) {
+  const double longer = std::max(frame.Width, frame.Height);
+  const double scale = std::min(1.0, MostJudgedSide / longer);
+  const int width = std::max(1, static_cast<int>(std::lround(frame.Width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(frame.Height * scale)));
+  // The picture's frame in the world: the longer side spans the unit square, the other centred.
+  const double x1 = -(longer - frame.Width) / 2 / longer, y2 = 1 + (longer - frame.Height) / 2 / longer;
+  Window view{x1, y2 - frame.Height / longer, x1 + frame.Width / longer, y2};
+  ChaosJob job{maps, probabilities, view, width, height, PointsPerPixel * width * height, frame.Seed,
+               frame.Threads, false, false};
+  std::vector<std::uint32_t> counts;
+  RunChaosGame(job, counts);
+  std::vector<std::uint8_t> touched(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) touched[i] = counts[i] != 0;
+  return PlaceOnUnitSquare(touched, width, height, side);
+}
+
+double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
+                        const AttractorFrame& frame, const ShapeGrid& shape) {
+  return IntersectionOverUnion(AttractorGrid(maps, probabilities, frame, shape.Side), shape);
+}
+
+namespace {
+
+// Points a pixel when the attractor is drawn for the refinement, on pixels Fineness to a cell's side: enough
+// that a thin branch is drawn whole, few enough for a hundred draws a second.
+constexpr long long RefinementPointsPerPixel = 8;
+constexpr int Fineness = 2;
+constexpr std::uint64_t RefinementSeed = 1;
+// First steps of a linear coefficient and of a move, in units of the unit square.
+constexpr double LinearStep = 0.03, MoveStep = 0.02;
+constexpr double DistanceWeight = 0.05;
+// The score of maps that are not contractive: worse than any attractor.
+constexpr double Refused = 1e9;
+
+struct AttractorObjective {
+  const FitTarget* Target;
+  const ShapeGrid* Shape;
+  const std::atomic<bool>* Stop;
+  std::chrono::steady_clock::time_point Deadline;
+  nlopt_opt Optimiser;
+  long long Evaluations = 0;
+};
+
+std::vector<AffineMap> CoefficientMaps(const double* x, std::size_t count) {
+  std::vector<AffineMap> maps(count);
+  double total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* p = x + 6 * i;
+    maps[i] = {p[0], p[1], p[2], p[3], p[4], p[5], 0};
+    total += maps[i].P = std::max(std::fabs(p[0] * p[3] - p[1] * p[2]), 1e-4);
+  }
+  for (AffineMap& m : maps) m.P /= total;
+  return maps;
+}
+
+double AttractorScore(unsigned n, const double* x, double*, void* data) {
+  auto& objective = *static_cast<AttractorObjective*>(data);
+  if ((objective.Stop && objective.Stop->load(std::memory_order_relaxed)) ||
+      std::chrono::steady_clock::now() >= objective.Deadline) {
+    nlopt_force_stop(objective.Optimiser);
+  }
+  ++objective.Evaluations;
+  const std::vector<AffineMap> maps = CoefficientMaps(x, n / 6);
+  for (const AffineMap& m : maps) {
+    if (LargestStretch(m) > MostStretch) return Refused;
+  }
+  return AttractorError(*objective.Target, *objective.Shape, maps);
+}
+
+}  // namespace
+
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side) {
+  std::vector<double> probabilities;
+  for (const AffineMap& m : maps) probabilities.push_back(m.P);
+  // Drawn finer than the grid and placed on it as a target picture is, so that a cell counts as the
+  // judge's full picture would count it.
+  const int fine = Fineness * side;
+  ChaosJob job{maps, probabilities, Window{0, 0, 1, 1}, fine, fine, RefinementPointsPerPixel * fine * fine, RefinementSeed, 1,
+               false, false};
+  std::vector<std::uint32_t> counts;
+  RunChaosGame(job, counts);
+  std::vector<std::uint8_t> touched(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) touched[i] = counts[i] != 0;
+  return PlaceOnUnitSquare(touched, fine, fine, side);
+}
+
+double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
+  const ShapeGrid drawn = AttractorOnGrid(maps, shape.Side);
+  const int drawnCells = InsideCount(drawn);
+  if (drawnCells == 0) return 2;
+  const std::vector<float> toDrawn = DistanceToShape(drawn);
+  double spill = 0, gap = 0;
+  long shapeCells = 0, both = 0, either = 0;
+  for (std::size_t i = 0; i < drawn.Inside.size(); ++i) {
+    if (drawn.Inside[i]) spill += target.Distance[i];
+    if (shape.Inside[i]) gap += toDrawn[i], ++shapeCells;
+    both += drawn.Inside[i] && shape.Inside[i], either += drawn.Inside[i] || shape.Inside[i];
+  }
+  // The cells that differ are what the user sees; the distances, in cells, tell a step which way the
+  // differing cells lie when it changes none of them.
+  const double distances = (spill / drawnCells + gap / std::max(1L, shapeCells)) * shape.Side;
+  return 1 - static_cast<double>(both) / either + DistanceWeight * distances;
+}
+
+std::vector<AffineMap> RefineByAttractor(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps,
+                                         int evaluations, const std::atomic<bool>* stop,
+                                         std::chrono::steady_clock::time_point deadline) {
+  const unsigned n = static_cast<unsigned>(6 * maps.size());
+  std::vector<double> x, steps;
+  for (const AffineMap& m : maps) {
+    x.insert(x.end(), {m.A, m.B, m.C, m.D, m.E, m.F});
+    steps.insert(steps.end(), {LinearStep, LinearStep, LinearStep, LinearStep, MoveStep, MoveStep});
+  }
+  AttractorObjective objective{&target, &shape, stop, deadline, nlopt_create(NLOPT_LN_SBPLX, n)};
+  nlopt_set_min_objective(objective.Optimiser, AttractorScore, &objective);
+  nlopt_set_initial_step(objective.Optimiser, steps.data());
+  nlopt_set_maxeval(objective.Optimiser, evaluations);
+  double score = 0;
+  const std::vector<double> start = x;
+  const double before = AttractorScore(n, x.data(), nullptr, &objective);
+  nlopt_result result = nlopt_optimize(objective.Optimiser, x.data(), &score);
+  nlopt_destroy(objective.Optimiser);
+  // A run cut short still leaves its best point in x; a failure leaves nothing to trust.
+  const bool usable = result > 0 || result == NLOPT_FORCED_STOP || result == NLOPT_ROUNDOFF_LIMITED;
+  return CoefficientMaps(usable && score < before ? x.data() : start.data(), maps.size());
+}

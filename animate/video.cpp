@@ -158,7 +158,7 @@ std::string StartVideo(Video& video, VideoKind kind, int width, int height, int 
   v.Codec->thread_count = threads;
   v.Codec->gop_size = fps;
   if (kind == VideoKind::Mp4) {
-    av_opt_set(v.Codec->priv_data, "preset", "fast", 0);
+    av_opt_set(v.Codec->priv_data, "preset", "veryfast", 0);
     av_opt_set(v.Codec->priv_data, "crf", "18", 0);
   } else if (kind == VideoKind::WebM) {
     av_opt_set(v.Codec->priv_data, "deadline", "good", 0);

@@ -43,9 +43,14 @@ start_window_test() {
 }
 
 # Prints the id of the first visible window whose name matches, waiting up to 20 s; fails when none came.
+# Searches again until the window shows or 20 s pass: one search can fail outright when another window
+# goes away while it looks.
 wait_for_window() {
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  local window="" deadline=$((SECONDS + 20))
+  while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$window" ] || sleep 0.1
+  done
   echo "$window"
   [ -n "$window" ]
 }

@@ -132,16 +132,6 @@ TEST(BoxCommands, CreatingAndDeletingShowTheirLimits) {
   EXPECT_EQ(RunReplay("<Del>q").ExitStatus, 0);
 }
 
-// The saved file's numbers after its two header lines, seven a box.
-std::vector<double> SavedMaps(const std::string& file) {
-  std::istringstream in(file);
-  double count, zero, value;
-  in >> count >> zero;
-  std::vector<double> values;
-  while (in >> value) values.push_back(value);
-  return values;
-}
-
 TEST(BoxCommands, MirrorCopiesCarryTheMirroredMapAndBecomeCurrent) {
   struct MirrorCase {
     const char* setup;  // a box with a map of all six numbers

@@ -34,16 +34,6 @@ std::string Drag(double x1, double y1, double x2, double y2, const std::string& 
   return script + Release(x2, y2, prefix);
 }
 
-// The coefficients of the saved file, seven a box.
-std::vector<double> Coefficients(const std::string& file) {
-  std::istringstream in(file);
-  double count, zero, value;
-  in >> count >> zero;
-  std::vector<double> values;
-  while (in >> value) values.push_back(value);
-  return values;
-}
-
 struct Session {
   std::string Row2, Saved;
   std::vector<std::uint8_t> Drawing;
@@ -88,7 +78,7 @@ TEST(Pointer, AMalformedPointerTokenIsAnUnreadableScript) {
 }
 
 TEST(Pointer, ADragMovesTheBoxByTheWorldDistanceDragged) {
-  std::vector<double> moved = Coefficients(SessionOf(Drag(0.5, 0.5, 0.63, 0.41)).Saved);
+  std::vector<double> moved = SavedMaps(SessionOf(Drag(0.5, 0.5, 0.63, 0.41)).Saved);
   ASSERT_EQ(moved.size(), 7u);
   EXPECT_EQ(moved[0], 1);
   EXPECT_EQ(moved[3], 1);
@@ -156,7 +146,7 @@ TEST(Pointer, ACornerDragGivesTheMapOfTheCornersItKeeps) {
       {"corner 2", Drag(1, 1, 1.25, 0.8), {1.25, 0, 0, 0.8, 0, 0}},
   };
   for (const MapCase& c : cases) {
-    std::vector<double> saved = Coefficients(SessionOf(c.drag).Saved);
+    std::vector<double> saved = SavedMaps(SessionOf(c.drag).Saved);
     ASSERT_EQ(saved.size(), 7u) << c.label;
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(saved[i], c.map[i], 0.006) << c.label << " coefficient " << i;
   }
@@ -182,15 +172,15 @@ TEST(Pointer, KeysAmongPointerActionsKeepTheirPlace) {
     EXPECT_EQ(mixed.Row2, alone.Row2) << c.label;
   }
   // A key after the release is a command again: Ins adds a box.
-  EXPECT_EQ(Coefficients(SessionOf(Drag(0.5, 0.5, 0.7, 0.3) + "<Ins>").Saved).size(), 14u);
-  EXPECT_EQ(Coefficients(SessionOf(Press(0.5, 0.5) + "<Ins>" + Release(0.5, 0.5)).Saved).size(), 7u);
+  EXPECT_EQ(SavedMaps(SessionOf(Drag(0.5, 0.5, 0.7, 0.3) + "<Ins>").Saved).size(), 14u);
+  EXPECT_EQ(SavedMaps(SessionOf(Press(0.5, 0.5) + "<Ins>" + Release(0.5, 0.5)).Saved).size(), 7u);
 }
 
 TEST(Pointer, ATurnFollowsThePointersAngle) {
   // From straight right of the centre to 30 degrees above: the box turns 30 degrees to the left.
   double angle = 30 * 3.14159265358979 / 180;
   std::vector<double> turned =
-      Coefficients(SessionOf("<RPress " + At(0.9, 0.5) + "><Move " + At(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)) +
+      SavedMaps(SessionOf("<RPress " + At(0.9, 0.5) + "><Move " + At(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)) +
                        "><Release " + At(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)) + ">")
                        .Saved);
   ASSERT_EQ(turned.size(), 7u);
@@ -349,8 +339,8 @@ TEST(Zoom, ThePointsUnderThePointerStayThereAndADragMovesHalfAsFarAtZoomTwo) {
   EXPECT_FALSE(zoomed.Lit(corner3 + 2, 199));
   // The same pixels dragged at zoom 1 and zoom 2 (about the box's middle, so the press is inside it).
   const std::string drag = "<Press 240,108><Move 260,118><Move 300,130><Release 300,130>";
-  std::vector<double> one = Coefficients(SessionOf(drag).Saved);
-  std::vector<double> two = Coefficients(SessionOf("<Move 240,108><C-Wheel 4>" + drag).Saved);
+  std::vector<double> one = SavedMaps(SessionOf(drag).Saved);
+  std::vector<double> two = SavedMaps(SessionOf("<Move 240,108><C-Wheel 4>" + drag).Saved);
   ASSERT_EQ(one.size(), 7u);
   ASSERT_EQ(two.size(), 7u);
   EXPECT_NEAR(one[4], 60 / PixelsPerX, 1e-4);

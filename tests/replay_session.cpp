@@ -108,3 +108,12 @@ bool TakesUserAttributes(const std::string& folder) {
   unlink(probe.c_str());
   return takes;
 }
+
+std::vector<double> SavedMaps(const std::string& file) {
+  std::istringstream in(file);
+  double count, zero, value;
+  in >> count >> zero;
+  std::vector<double> values;
+  while (in >> value) values.push_back(value);
+  return values;
+}

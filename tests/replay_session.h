@@ -31,5 +31,6 @@ std::string Row(const std::string& text);                          // text padde
 std::string Trimmed(const std::string& row);                       // a row without its trailing blanks
 std::string Repeat(const std::string& text, int times);            // text written times times over
 std::vector<std::uint8_t> DrawingArea(const ReplayResult& run);    // the pixels below the two text rows
+std::vector<double> SavedMaps(const std::string& file);            // a parameter file's numbers after its header, seven a box
 // Whether files in the folder take a user.* extended attribute (tmpfs before Linux 6.6 does not).
 bool TakesUserAttributes(const std::string& folder);

@@ -2,5 +2,3 @@
 #include "shell/editor_state.h"
 
 void FitToBackdrop() { ShowMessage("Can't fit in the page: boxshape-fit fits a picture's shape on the desktop."); }
-
-void MorphToFile() { ShowMessage("Can't morph in the page: the window's F9 and boxshape-animate morph."); }

@@ -63,6 +63,8 @@ async function freshPage() {
   return { page, problems };
 }
 
+const ExampleFolder = join(dirname(fileURLToPath(import.meta.url)), '../../examples');
+
 const pause = (milliseconds) => new Promise((done) => setTimeout(done, milliseconds));
 
 const Sierpinski = ' 3 \r\n 0 \r\n'
@@ -258,18 +260,17 @@ test('without the browser\'s storage the page says so and the editor still saves
 });
 
 test('the example drawings are listed, load with "g" and cannot be overwritten', async () => {
-  const examples = join(dirname(fileURLToPath(import.meta.url)), '../../examples');
-  const names = readdirSync(examples).sort();
+  const names = readdirSync(ExampleFolder).sort();
   const { page, problems } = await freshPage();
   const listed = () => page.$$eval('#examples li span', (shown) => shown.map((name) => name.textContent));
   assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
   await press(page, ['g', ...'examples/fern.box', 'Enter']);
-  const fern = replay('gfern.box<Enter>', { 'fern.box': readFileSync(join(examples, 'fern.box')) });
+  const fern = replay('gfern.box<Enter>', { 'fern.box': readFileSync(join(ExampleFolder, 'fern.box')) });
   assert.ok((await canvasBits(page)).equals(fern.bits));
   await press(page, ['p', ...'examples/fern.box', 'Enter']);
   assert.ok(!(await canvasBits(page)).equals(fern.bits), 'a message says the save failed');
   const stored = await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/examples/fern.box')));
-  assert.ok(Buffer.from(stored).equals(readFileSync(join(examples, 'fern.box'))));
+  assert.ok(Buffer.from(stored).equals(readFileSync(join(ExampleFolder, 'fern.box'))));
   assert.deepEqual(await listed(), names.map((name) => `examples/${name}`));
   assert.deepEqual(problems, []);
   await page.close();
@@ -422,6 +423,25 @@ test('live mode shows the attractor beneath the boxes and F2 again takes it away
   await page.close();
 });
 
+test('F9 plays the morph to a file of the folder in the live layer until a key, and leaves the drawing as it was', async () => {
+  const { page, problems } = await freshPage();
+  await openFromComputer(page, join(temporaryFolder(), 'sierpinski.txt'), Sierpinski);
+  await press(page, ['g', ...'sierpinski.txt', 'Enter', 'F9', ...'examples/fern.box', 'Enter']);
+  await page.waitForFunction(() => BoxshapePage.livePictures > 2);
+  assert.ok((await drawingAreaColours(page)).attractor > 0, 'the morph shows beneath the boxes');
+  await press(page, ['Escape']);
+  await settle(page);
+  assert.equal((await drawingAreaColours(page)).attractor, 0, 'live mode was off: boxes only again');
+  // Back on the drawing with the next command, as in the scripted driver; a file that is not a drawing's
+  // gets the editor's message.
+  await press(page, ['ArrowLeft', 'F9', ...'nothing.box', 'Enter']);
+  assert.ok((await canvasBits(page)).equals(
+    replay('gsierpinski.txt<Enter><F9>fern.box<Enter><Esc><Left><F9>nothing.box<Enter>',
+           { 'sierpinski.txt': Sierpinski, 'fern.box': readFileSync(join(ExampleFolder, 'fern.box')) }).bits));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // One map that doubles: the orbit runs off to infinity.
 const RunsOff = ' 2 \r\n 0 \r\n'
   + '   0.50000   0.00000   0.00000   0.50000   0.00000   0.00000   0.50000\r\n'
@@ -495,7 +515,7 @@ test('Save picture downloads the renderer\'s picture of the drawing, which boxsh
   const text = Object.fromEntries(chunks.filter((chunk) => chunk.type === 'zTXt').map((chunk) => compressedText(chunk.data)));
   assert.equal(text['boxshape-render settings'], '--size 1920x1080\n--mode density\n--gamma 2.2\n--brightness 1\n'
     + '--vibrancy 1\n--supersample 1\n--palette spectrum\n--seed 1\n--threads 1\n--density 100\n');
-  const fern = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../examples/fern.box'));
+  const fern = readFileSync(join(ExampleFolder, 'fern.box'));
   const saved = replay('gfern.box<Enter>pfern.out<Enter>', { 'fern.box': fern });
   assert.equal(text['boxshape-render input'], readFileSync(join(saved.folder, 'fern.out'), 'latin1'));
 

@@ -61,6 +61,12 @@ EM_JS(void, ShowLayerGeometry, (const float* world, const int* view), {
 EM_ASYNC_JS(int, SetBackdropInPage, (const char* name, int largest), {
   return await BoxshapePage.setBackdrop(UTF8ToString(name), largest);
 });
+// The backdrop's size as the page decoded it, packed as width x 65536 + height (0: none), and its pixels,
+// red, green, blue and alpha bytes, into the editor's memory.
+EM_JS(int, PageBackdropSize, (), { return BoxshapePage.backdropSize(); });
+EM_JS(void, PageBackdropPixels, (std::uint8_t* rgba, int bytes), {
+  BoxshapePage.backdropPixels(HEAPU8.subarray(rgba, rgba + bytes));
+});
 // The size of the page's layer beneath the screen, in the device's pixels, packed as width x 65536 + height.
 EM_JS(int, PageLayerSize, (), { return BoxshapePage.layerSize(); });
 // The live attractor's picture for the drawing area (x1, y1 to x2, y2 excluded, in a frame of the layer's
@@ -235,8 +241,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebLargestBackdrop() { return LargestShapePi
 // Called by the page's "Save picture" button: taken as a command, as the touch buttons' keys are.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebSavePicture() { PushEvent(Events, SavePictureEvent); }
 
-// The page decodes and shows its backdrop itself; the editor never holds its pixels (nor fits to them).
-BackdropPixels PlatformBackdropPixels() { return {nullptr, 0, 0}; }
+// The page decodes and shows its backdrop itself; F4 asks it for the pixels.
+BackdropPixels PlatformBackdropPixels() {
+  static std::vector<std::uint8_t> rgba;
+  const int size = PageBackdropSize();
+  const int width = size / 65536, height = size % 65536;
+  if (size == 0) return {nullptr, 0, 0};
+  rgba.resize(4 * static_cast<std::size_t>(width) * height);
+  PageBackdropPixels(rgba.data(), static_cast<int>(rgba.size()));
+  return {rgba.data(), width, height};
+}
 
 // The page opens its drawings with "g" from its own folder.
 std::string PlatformStartFile() { return ""; }

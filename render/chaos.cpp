@@ -23,6 +23,11 @@ std::atomic<bool> StopRequested{false};
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+constexpr bool ThreadsAvailable = false;
+#else
+constexpr bool ThreadsAvailable = true;
+#endif
 // Steps taken from (0, 0) before the first plotted point, so that the orbit has reached the attractor.
 constexpr int WarmupSteps = 100;
 constexpr long long BoundsPoints = 1 << 18;
@@ -383,8 +388,9 @@ bool Play(const ChaosJob& job, const ChaosKernels& kernels, CellKind kind, std::
     workers.back()->Points = job.Points / job.Threads + (t < job.Points % job.Threads ? 1 : 0);
     workers.back()->Abandoned = &group.Abandoned;
   }
-  // A one-thread job without a progress bar plays and merges on the caller's thread: the web page has no threads.
-  const bool here = job.Threads == 1 && !job.ShowProgress;
+  // A one-thread job without a progress bar plays and merges on the caller's thread, and so does every job
+  // in the web page, which has no threads: there its workers play one after another, the same orbits.
+  const bool here = (job.Threads == 1 || !ThreadsAvailable) && !job.ShowProgress;
   for (int t = 0; t < job.Threads; ++t) {
     if (here) RunWorker(job, table, kind, play, t, *workers[t], totals.data());
     else group.Start(RunWorker, std::cref(job), std::cref(table), kind, play, t, std::ref(*workers[t]), totals.data());

@@ -259,7 +259,9 @@ var BoxshapePage = (() => {
     const header = new DataView(bytes.buffer, bytes.byteOffset);
     if (header.getUint32(16) > largest || header.getUint32(20) > largest) return 3;
     try {
-      backdrop = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      // As the file holds them, for F4 to fit to.
+      backdrop = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                         { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
     } catch {
       return 2;
     }
@@ -593,6 +595,16 @@ var BoxshapePage = (() => {
       const changed = String(world) !== String(geometry.world) || String(view) !== String(geometry.view);
       geometry = { world: Array.from(world), view: Array.from(view) };
       if (changed) drawLayers();
+    },
+    // The backdrop's size packed as width x 65536 + height, 0 for none, and its pixels as F4 fits to them.
+    backdropSize() {
+      return backdrop ? backdrop.width * 65536 + backdrop.height : 0;
+    },
+    backdropPixels(rgba) {
+      const canvas = Object.assign(document.createElement('canvas'), { width: backdrop.width, height: backdrop.height });
+      const g = canvas.getContext('2d', { willReadFrequently: true });
+      g.drawImage(backdrop, 0, 0);
+      rgba.set(g.getImageData(0, 0, backdrop.width, backdrop.height).data);
     },
     // Packed as the editor reads it: width x 65536 + height.
     layerSize() {

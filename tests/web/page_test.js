@@ -620,3 +620,67 @@ test('on a phone two fingers turn and scale a box about their middle, and one un
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a finger catches a corner from a finger\'s width away; the mouse from there catches nothing', async () => {
+  // Each row: how the page is shown and driven, and the saved map after a drag from 16 CSS pixels right of
+  // and above corner 3, 0.2 to the right.
+  const cases = [
+    ['touch', [1, 0, 1.2, 0, 0, 1, 0, 0, 1]],
+    ['mouse', [1, 0, 1, 0, 0, 1, 0, 0, 1]],
+  ];
+  for (const [driver, wanted] of cases) {
+    const { page, problems } = driver === 'touch' ? await phonePage() : await freshPage();
+    const frame = await page.evaluate(() => [0, 1, 2, 3].map((i) => [Module._WebStartWorld(i), Module._WebStartView(i)]));
+    const [[x1, c1], [y1, r1], [x2, c2], [y2, r2]] = frame;
+    const at = (x, y) => canvasPoint(page, c1 + (x - x1) * (c2 - c1) / (x2 - x1) - 0.5, r2 - (y - y1) * (r2 - r1) / (y2 - y1) - 0.5);
+    const corner = await at(1, 0), moved = await at(1.2, 0);
+    const path = [0, 1, 2].map((step) => ({ x: corner.x + 16 + (moved.x - corner.x) * step / 2, y: corner.y - 16 }));
+    if (driver === 'touch') {
+      const session = await page.createCDPSession();
+      const touch = (type, points) => session.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ ...p, id: 0 })) });
+      await touch('touchStart', [path[0]]);
+      for (const point of path.slice(1)) await touch('touchMove', [point]);
+      await touch('touchEnd', []);
+    } else {
+      await page.mouse.move(path[0].x, path[0].y);
+      await page.mouse.down();
+      for (const point of path.slice(1)) await page.mouse.move(point.x, point.y);
+      await page.mouse.up();
+    }
+    await settle(page);
+    await press(page, ['p', ...'reach', 'Enter']);
+    const saved = savedNumbers(await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/reach'))));
+    assert.equal(saved.length, wanted.length, driver);
+    saved.forEach((value, i) => assert.ok(Math.abs(value - wanted[i]) < 0.02, `${driver}, number ${i + 1}: ${value} for ${wanted[i]}`));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test('F5 makes the mirror copy, not a reload; Space held for a pan is no command, let go alone it is one', async () => {
+  const { page, problems } = await freshPage();
+  const from = await canvasPoint(page, 300, 100), to = await canvasPoint(page, 340, 120);
+  // Each row: what is done in the page, and the scripted driver's keys for it.
+  const cases = [
+    [async () => press(page, ['F5']), '<F5>'],
+    [async () => {
+      await page.keyboard.down(' ');
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y);
+      await page.mouse.up();
+      await page.keyboard.up(' ');
+      await settle(page);
+    }, '<MPress 300,100><Move 340,120><Release 340,120>'],
+    [async () => press(page, [' ']), ' '],
+  ];
+  let script = '';
+  for (const [act, keys] of cases) {
+    await act();
+    script += keys;
+    assert.ok((await canvasBits(page)).equals(replay(script).bits), keys);
+  }
+  assert.equal(page.url(), site.url, 'no reload');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -100,6 +100,18 @@ void ToggleZoom() {
   ShowWindow(BaseWindow());
 }
 
+void PinchWindow(const float* start, double factor, double x, double y, double shiftX, double shiftY) {
+  const float* base = BaseWindow();
+  const double startZoom = static_cast<double>(base[2] - base[0]) / (start[2] - start[0]);
+  factor = std::clamp(factor, SmallestZoom / startZoom, LargestZoom / startZoom);
+  const float window[4] = {static_cast<float>(x + (start[0] - x + shiftX) / factor),
+                           static_cast<float>(y + (start[1] - y + shiftY) / factor),
+                           static_cast<float>(x + (start[2] - x + shiftX) / factor),
+                           static_cast<float>(y + (start[3] - y + shiftY) / factor)};
+  if (std::equal(window, window + 4, EditorState.WorldWindow)) return;
+  ShowWindow(window);
+}
+
 float ZoomFactor() {
   const float* base = BaseWindow();
   return (base[2] - base[0]) / (EditorState.WorldWindow[2] - EditorState.WorldWindow[0]);

@@ -30,6 +30,10 @@ void ToggleZoom();
 void ZoomAbout(float column, float row, int notches);
 // A pan's move: the world window as it was at the pan's start, shifted by a world offset.
 void PanWindow(const float* start, float dx, float dy);
+// A pinch's move: the world window as it was at the pinch's start, narrowed by factor about the world point
+// (x, y) and then shifted by a world offset measured at the start's scale; the factor is held within the
+// zoom's bounds.
+void PinchWindow(const float* start, double factor, double x, double y, double shiftX, double shiftY);
 // How far the window in force is zoomed in from the normal or wide view: 1 at that view.
 float ZoomFactor();
 

@@ -50,28 +50,59 @@ bool OnBox(int box, PixelPoint p) {
   return inside;
 }
 
+// How near a press catches a corner or an edge: within Columns pixels across, rows counted Columns / Rows
+// times as far. A touch's reach is a finger's, the usual one a few pixels both ways.
+struct Reach {
+  float Columns, Rows;
+  bool Nearest;  // a touch takes the nearest corner in reach; the pointer, as ever, the first
+};
+
+Reach ReachOf(const PointerEvent& press) {
+  if (press.ReachColumns > 0 && press.ReachRows > 0) return {press.ReachColumns, press.ReachRows, true};
+  return {GripPixels, GripPixels, false};
+}
+
+// A point with its rows stretched to the reach's measure; the usual reach leaves it as it is.
+PixelPoint Stretched(PixelPoint p, Reach reach) { return {p.X, p.Y * (reach.Columns / reach.Rows)}; }
+
 // What a press at p holds of the current box: a corner, an edge's two corners, the whole box, or nothing.
-Grip GripAt(PixelPoint p) {
+Grip GripAt(PixelPoint p, Reach reach) {
   int box = BoxTable.CurrentBox;
-  for (int corner = UL; corner <= LL; ++corner)
-    if (Distance(p, CornerPixel(box, corner)) <= GripPixels) return {{corner}, 1, false};
+  PixelPoint at = Stretched(p, reach);
+  int nearest = 0;
+  float nearestDistance = 0;
+  for (int corner = UL; corner <= LL; ++corner) {
+    float distance = Distance(at, Stretched(CornerPixel(box, corner), reach));
+    if (distance <= reach.Columns && (nearest == 0 || (reach.Nearest && distance < nearestDistance))) {
+      nearest = corner;
+      nearestDistance = distance;
+    }
+  }
+  if (nearest != 0) return {{nearest}, 1, false};
   for (int corner = UL; corner <= LL; ++corner) {
     int next = NextCorner(corner);
-    PixelPoint a = CornerPixel(box, corner), b = CornerPixel(box, next);
+    PixelPoint a = Stretched(CornerPixel(box, corner), reach), b = Stretched(CornerPixel(box, next), reach);
     PixelPoint third = {a.X + (b.X - a.X) / 3, a.Y + (b.Y - a.Y) / 3};
     PixelPoint twoThirds = {a.X + 2 * (b.X - a.X) / 3, a.Y + 2 * (b.Y - a.Y) / 3};
-    if (SegmentDistance(p, third, twoThirds) <= GripPixels) return {{corner, next}, 2, false};
+    if (SegmentDistance(at, third, twoThirds) <= reach.Columns) return {{corner, next}, 2, false};
   }
   if (OnBox(box, p)) return {{UL, UR, LR, LL}, 4, false};
   return {{}, 0, false};
 }
 
 // The box a press at p acts on: the current one first, then the highest-numbered one under it; 0 for none.
-int BoxAt(PixelPoint p) {
-  if (GripAt(p).Count > 0) return BoxTable.CurrentBox;
+int BoxAt(PixelPoint p, Reach reach) {
+  if (GripAt(p, reach).Count > 0) return BoxTable.CurrentBox;
   for (int box = BoxTable.BoxCount; box >= 1; --box)
     if (OnBox(box, p)) return box;
   return 0;
+}
+
+// Corner 2 as corner 1 + corner 3 - corner 4 with one rounding from the exact sum, as a loaded drawing's
+// corner 2 has it.
+void CloseParallelogram(float* x, float* y) {
+  x[UR] = static_cast<float>(static_cast<double>(x[UL]) + x[LR] - x[LL]);
+  y[UR] = static_cast<float>(static_cast<double>(y[UL]) + y[LR] - y[LL]);
 }
 
 // The corners of a box whose corner was dragged by (dx, dy) from where the press found them, so that the box
@@ -102,9 +133,7 @@ void ReshapeByCorner(int corner, const float* startX, const float* startY, float
       x[LR] += dx / 2, y[LR] += dy / 2;
     }
   }
-  // One rounding from the exact sum, as a loaded drawing's corner 2 has it.
-  x[UR] = static_cast<float>(static_cast<double>(x[UL]) + x[LR] - x[LL]);
-  y[UR] = static_cast<float>(static_cast<double>(y[UL]) + y[LR] - y[LL]);
+  CloseParallelogram(x, y);
 }
 
 float Snapped(float value, float step, bool snap) { return snap && step > 0 ? std::round(value / step) * step : value; }
@@ -151,20 +180,48 @@ void FollowPointer(DragRecord& drag, const PointerEvent& event) {
 // The next pointer event of a drag: keys and the page's button meanwhile are dropped, a close request ends the drag as a release.
 PointerEvent WaitPointer() {
   for (;;) {
-    if (Keyboard.CloseRequested) return {PointerAction::Release, 0, 0, false, false, 0};
+    if (Keyboard.CloseRequested) return {PointerAction::Release, 0, 0, false, false, 0, 0, 0, 0, 0};
     InputEvent event = PollEvent();
     if (event.Type == InputEvent::Kind::None) PlatformIdle();
     else if (event.Type == InputEvent::Kind::Pointer) return event.Pointer;
   }
 }
 
+// Two fingers on the current box: it turns, scales and moves with them, as the line between them does,
+// from its corners at the gesture's start (startX, startY, corners 1..4), until a finger lifts.
+void TurnAndScale(const PointerEvent& press, const float* startX, const float* startY) {
+  const double ax = ColumnToWorld(press.X), ay = RowToWorld(press.Y);
+  const double ux = ColumnToWorld(press.X2) - ax, uy = RowToWorld(press.Y2) - ay;
+  const double length2 = ux * ux + uy * uy;
+  for (;;) {
+    PointerEvent event = WaitPointer();
+    if (event.Action == PointerAction::Release) return;
+    if (event.Action != PointerAction::Move || length2 == 0) continue;
+    const double bx = ColumnToWorld(event.X), by = RowToWorld(event.Y);
+    const double vx = ColumnToWorld(event.X2) - bx, vy = RowToWorld(event.Y2) - by;
+    // k = v / u as complex numbers: the turn and scale that take the start line to the one now.
+    const double kx = (vx * ux + vy * uy) / length2, ky = (vy * ux - vx * uy) / length2;
+    // Each corner keeps its place relative to the line between the fingers.
+    float x[5], y[5];
+    for (int corner = UL; corner <= LL; ++corner) {
+      const double cx = startX[corner] - ax, cy = startY[corner] - ay;
+      x[corner] = static_cast<float>(bx + kx * cx - ky * cy);
+      y[corner] = static_cast<float>(by + kx * cy + ky * cx);
+    }
+    CloseParallelogram(x, y);
+    PlaceCorners(x, y);
+    ShowDrawingChange();
+  }
+}
+
 void Drag(const PointerEvent& press) {
   PixelPoint at = {press.X, press.Y};
-  int box = BoxAt(at);
+  Reach reach = ReachOf(press);
+  int box = BoxAt(at, reach);
   if (box == 0) return;
   if (box != BoxTable.CurrentBox) SelectBox(box);
   DragRecord drag = {};
-  drag.Held = GripAt(at);
+  drag.Held = GripAt(at, reach);
   drag.Held.Turn = press.Action == PointerAction::RightPress || press.Ctrl;
   drag.StartX = ColumnToWorld(press.X);
   drag.StartY = RowToWorld(press.Y);
@@ -174,12 +231,59 @@ void Drag(const PointerEvent& press) {
   drag.StartAngle = AngleOf(drag.StartX - drag.CentreX, drag.StartY - drag.CentreY);
   for (;;) {
     PointerEvent event = WaitPointer();
+    // A second finger: what the first did so far is undone, and the two take the box from where it was.
+    if (event.Action == PointerAction::TwoPress) {
+      PlaceCorners(drag.CornerX, drag.CornerY);
+      ShowDrawingChange();
+      TurnAndScale(event, drag.CornerX, drag.CornerY);
+      return;
+    }
     if (event.Action == PointerAction::Move || event.Action == PointerAction::Release) {
       FollowPointer(drag, event);
       ShowDrawingChange();
     }
     if (event.Action == PointerAction::Release) return;
   }
+}
+
+// Two fingers on the empty drawing area: the view zooms by how far they spread and pans as their middle
+// moves, the world point first under the middle staying under it.
+void Pinch(const PointerEvent& press) {
+  float start[4];
+  std::copy(EditorState.WorldWindow, EditorState.WorldWindow + 4, start);
+  // World units a pixel at the start, across and down.
+  const double perColumn = 1 / Screen.ScaleX, perRow = 1 / Screen.ScaleY;
+  const double middleX = (press.X + press.X2) / 2, middleY = (press.Y + press.Y2) / 2;
+  const float fixedX = ColumnToWorld(static_cast<float>(middleX)), fixedY = RowToWorld(static_cast<float>(middleY));
+  const double spread = std::hypot((press.X2 - press.X) * perColumn, (press.Y2 - press.Y) * perRow);
+  for (;;) {
+    PointerEvent event = WaitPointer();
+    if (event.Action == PointerAction::Release) return;
+    if (event.Action != PointerAction::Move) continue;
+    const double now = std::hypot((event.X2 - event.X) * perColumn, (event.Y2 - event.Y) * perRow);
+    const double factor = spread > 0 && now > 0 ? now / spread : 1;
+    const double shiftX = (middleX - (event.X + event.X2) / 2) * perColumn;
+    const double shiftY = ((event.Y + event.Y2) / 2 - middleY) * perRow;
+    PinchWindow(start, factor, fixedX, fixedY, shiftX, shiftY);
+    ShowDrawingChange();
+  }
+}
+
+// Two fingers down at once: on a box (the middle between them, or either finger) they take it, else the view.
+void TwoFingers(const PointerEvent& press) {
+  Reach reach = ReachOf(press);
+  for (PixelPoint p : {PixelPoint{(press.X + press.X2) / 2, (press.Y + press.Y2) / 2}, PixelPoint{press.X, press.Y},
+                       PixelPoint{press.X2, press.Y2}}) {
+    int box = BoxAt(p, reach);
+    if (box == 0) continue;
+    if (box != BoxTable.CurrentBox) SelectBox(box);
+    float x[5], y[5];
+    std::copy(BoxTable.CornerX[box], BoxTable.CornerX[box] + 5, x);
+    std::copy(BoxTable.CornerY[box], BoxTable.CornerY[box] + 5, y);
+    TurnAndScale(press, x, y);
+    return;
+  }
+  Pinch(press);
 }
 
 // A pan: the world point under the press stays under the pointer; the boxes and live mode follow each move.
@@ -207,6 +311,9 @@ void PointerCommand(const PointerEvent& event) {
       break;
     case PointerAction::MiddlePress:
       Pan(event);
+      break;
+    case PointerAction::TwoPress:
+      TwoFingers(event);
       break;
     case PointerAction::Wheel:
       if (event.Ctrl) {

@@ -77,7 +77,7 @@ const struct {
 
 // "[S-][C-]Press X,Y" and the like, "[S-][C-]Wheel N".
 bool ParsePointerToken(std::string token, PointerEvent& event) {
-  event = {PointerAction::Move, 0, 0, false, false, 0};
+  event = {PointerAction::Move, 0, 0, false, false, 0, 0, 0, 0, 0};
   for (;;) {
     if (token.compare(0, 2, "S-") == 0) event.Shift = true;
     else if (token.compare(0, 2, "C-") == 0) event.Ctrl = true;

@@ -56,6 +56,7 @@ std::uint32_t ScreenPicture[ScreenPixelWidth * ScreenPixelHeight];
 constexpr long long LayerMicroseconds = 15000;
 
 bool SpaceHeld = false;                  // a left press then pans
+bool SpacePanned = false;                // a pan began while Space was held: Space is no key then
 float PointerX = 0, PointerY = 0;        // the pointer on the emulated screen, for the title
 std::string Title;                       // the window's title as last set
 
@@ -109,7 +110,7 @@ void HandleText(const char* text) {
 
 // A pointer event at a window point, queued with the keys.
 void QueuePointer(PointerAction action, int x, int y, int notches) {
-  PointerEvent event = {action, 0, 0, false, false, notches};
+  PointerEvent event = {action, 0, 0, false, false, notches, 0, 0, 0, 0};
   SdlWindowToPicture(View, x, y, ScreenPixelWidth, ScreenPixelHeight, event.X, event.Y);
   SDL_Keymod mod = SDL_GetModState();
   event.Shift = (mod & KMOD_SHIFT) != 0;
@@ -142,6 +143,7 @@ void HandleEvent(const SDL_Event& event) {
           event.button.button == SDL_BUTTON_MIDDLE) {
         // A left press with Space held pans, as the middle button does.
         bool pan = event.button.button == SDL_BUTTON_MIDDLE || (event.button.button == SDL_BUTTON_LEFT && SpaceHeld);
+        if (pan && SpaceHeld) SpacePanned = true;
         QueuePointer(pan ? PointerAction::MiddlePress
                      : event.button.button == SDL_BUTTON_LEFT ? PointerAction::Press : PointerAction::RightPress,
                      event.button.x, event.button.y, 0);
@@ -169,11 +171,22 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) SpaceHeld = true;
+      // Space may start a pan with the pointer: outside a typed line it is the editor's key only when let go
+      // without one.
+      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE && !Screen.LineCursorShown &&
+          !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT))) {
+        if (!SpaceHeld) SpacePanned = false;
+        SpaceHeld = true;
+        TextWanted = false;
+        break;
+      }
       HandleKeyDown(event.key.keysym);
       break;
     case SDL_KEYUP:
-      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) SpaceHeld = false;
+      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE && SpaceHeld) {
+        SpaceHeld = false;
+        if (!SpacePanned) PushEvent(Events, KeyEvent(' '));
+      }
       break;
     case SDL_TEXTINPUT:
       HandleText(event.text.text);

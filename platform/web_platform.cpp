@@ -183,12 +183,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebScrollHelp(int lines) {
 }
 
 // Called by the page for a pointer event on the canvas, at a screen pixel, fractions kept. action is a
-// PointerAction.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int action, double x, double y, int shift, int ctrl, int notches) {
+// PointerAction; x2, y2 the second finger of two; reachColumns, reachRows a touch's reach, 0 for a mouse's.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int action, double x, double y, int shift, int ctrl, int notches,
+                                                double x2, double y2, double reachColumns, double reachRows) {
   PointerEvent event = {static_cast<PointerAction>(action), static_cast<float>(x), static_cast<float>(y), shift != 0,
-                        ctrl != 0, notches};
+                        ctrl != 0, notches, static_cast<float>(x2), static_cast<float>(y2),
+                        static_cast<float>(reachColumns), static_cast<float>(reachRows)};
   PushEvent(Events, PointerInput(event));
 }
+
+// Asked by the page while the editor waits: the number of the line being typed (a new number for each line the
+// editor asks for), 0 when none is.
+extern "C" EMSCRIPTEN_KEEPALIVE double WebLineAsked() {
+  return Screen.LineCursorShown ? static_cast<double>(Keyboard.LinesBegun) : 0;
+}
+// Lines begun so far, asked or done.
+extern "C" EMSCRIPTEN_KEEPALIVE double WebLinesBegun() { return static_cast<double>(Keyboard.LinesBegun); }
+// Whether "g" will ask before it loads over the drawing.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebDrawingChanged() { return EditorState.Modified ? 1 : 0; }
 
 // Called by the page's touch buttons: the editor's key itself ("f", Ctrl-B as 2, F2 as its scan key).
 extern "C" EMSCRIPTEN_KEEPALIVE void WebCommandKey(int key) { PushEvent(Events, KeyEvent(key)); }

@@ -161,6 +161,7 @@ bool EditLine(LineEditor& line, Key key) {
 // Esc gives the line up at once and the result is false; otherwise Esc clears the line.
 bool TypeLine(std::string& text, bool escapeEnds) {
   LineEditor line;
+  ++Keyboard.LinesBegun;
   line.Origin = (Screen.CursorRow - Screen.TextTop) * ScreenColumns + Screen.CursorColumn - 1;
   ShowLine(line);
   bool given = true;

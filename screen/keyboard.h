@@ -43,12 +43,17 @@ constexpr Key KeyF5 = ScanKey(0x3F);
 constexpr Key KeyShiftF5 = ScanKey(0x58);
 // A pointer action at a point of the emulated screen.
 // MiddlePress starts a pan of the world window: the middle button, or the left one with Space held.
-enum class PointerAction { Press, RightPress, Move, Release, Wheel, MiddlePress };
+// TwoPress: a second finger has come down; on a box the two turn and scale it, elsewhere they pinch the view.
+enum class PointerAction { Press, RightPress, Move, Release, Wheel, MiddlePress, TwoPress };
 struct PointerEvent {
   PointerAction Action;
   float X, Y;        // emulated-screen pixel, fractions allowed: a window has more pixels than the screen
   bool Shift, Ctrl;  // held with it
   int Notches;       // Wheel: positive away from the user; with Ctrl it zooms about X, Y
+  float X2, Y2;      // TwoPress and the moves after it: the second finger
+  // A press on a touch screen: how near, in columns and in rows, a corner or an edge is caught; 0 for the
+  // pointer's usual few pixels.
+  float ReachColumns, ReachRows;
 };
 
 // One input in the order the user gave it: a key, a pointer action, or the web page's "Save picture"
@@ -73,6 +78,7 @@ struct KeyboardState {
   // never typed into a line, a plot or a drag stops at it, and the command loop takes it as "q" when it
   // next waits for a command.
   bool CloseRequested;
+  long long LinesBegun;  // typed lines begun so far: the web page tells one line the editor asks for from the next
 };
 
 extern KeyboardState Keyboard;
@@ -96,7 +102,7 @@ inline bool IsAnyKey(const InputEvent& event) {
     case InputEvent::Kind::Key: return event.Pressed != BreakKey;
     case InputEvent::Kind::Pointer:
       return event.Pointer.Action == PointerAction::Press || event.Pointer.Action == PointerAction::RightPress ||
-             event.Pointer.Action == PointerAction::MiddlePress;
+             event.Pointer.Action == PointerAction::MiddlePress || event.Pointer.Action == PointerAction::TwoPress;
     case InputEvent::Kind::SavePicture: return true;
     default: return false;
   }

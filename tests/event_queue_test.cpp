@@ -23,7 +23,7 @@ std::string Describe(const InputEvent& event) {
 }
 
 PointerEvent Pointer(PointerAction action, float x, float y, bool shift = false, bool ctrl = false, int notches = 0) {
-  return {action, x, y, shift, ctrl, notches};
+  return {action, x, y, shift, ctrl, notches, 0, 0, 0, 0};
 }
 
 TEST(EventQueue, KeysAndPointerActionsComeOutInTheOrderGivenWithTheirOwnValues) {

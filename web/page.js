@@ -43,8 +43,8 @@ var BoxshapePage = (() => {
     ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumpadDivide: 84, NumpadMultiply: 85,
     NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100,
   };
-  // The browser keeps these: reload, full screen, developer tools.
-  const BrowserKeys = new Set(['F5', 'F11', 'F12']);
+  // The browser keeps these: full screen, developer tools. F5 is the editor's mirror copy.
+  const BrowserKeys = new Set(['F11', 'F12']);
 
   function keyPosition(code) {
     let match;
@@ -62,9 +62,18 @@ var BoxshapePage = (() => {
   }
 
   function onKeyDown(event) {
-    if (event.code === 'Space') spaceHeld = true;
+    // What is typed in the page's own line field goes to the editor from there, as a whole line.
+    if (event.target.closest && event.target.closest('#line-form')) return;
     if (!running || event.isComposing || BrowserKeys.has(event.code)) return;
     heardKey = true;
+    keyboardSeen = true;
+    // Space may start a pan with the pointer: it reaches the editor when it is let go without one, unless a
+    // line or the help takes it at once.
+    if (event.code === 'Space' && !event.ctrlKey && !event.altKey && !Module._WebLineAsked() && !helpShown()) {
+      event.preventDefault();
+      if (!spaceHeld) spaceHeld = { panned: false };
+      return;
+    }
     // AltGr types characters: it is neither Ctrl nor Alt to the editor.
     const altGraph = event.getModifierState('AltGraph');
     const ctrl = event.ctrlKey && !altGraph;
@@ -75,6 +84,15 @@ var BoxshapePage = (() => {
                                      event.getModifierState('NumLock'));
     if (!taken) return;
     event.preventDefault();
+    wakeEditor();
+  }
+
+  function onKeyUp(event) {
+    if (event.code !== 'Space' || !spaceHeld) return;
+    const panned = spaceHeld.panned;
+    spaceHeld = null;
+    if (panned || !running) return;
+    Module._WebCommandKey(32);
     wakeEditor();
   }
 
@@ -128,9 +146,13 @@ var BoxshapePage = (() => {
   }
 
   // Pointer events on the canvas, in the screen's pixels; the numbers are the editor's PointerAction.
-  const Press = 0, RightPress = 1, Move = 2, Release = 3, Wheel = 4, MiddlePress = 5;
+  const Press = 0, RightPress = 1, Move = 2, Release = 3, Wheel = 4, MiddlePress = 5, TwoPress = 6;
+  const coarsePointer = matchMedia('(pointer: coarse)');
   let pointerHeld = false;
-  let spaceHeld = false;       // a left press then pans, as the middle button does
+  let spaceHeld = null;        // Space held: { panned }; a left press then pans, as the middle button does
+  // Touch points down on the canvas, by pointer id: where they are in screen pixels.
+  const fingers = new Map();
+  let twoFingers = null;       // a gesture of two fingers: { ids, released }; it lasts until all are lifted
   let view = { live: false, zoom: 1 };  // what the editor last said of live mode and the zoom
   let pointerAt = null;        // the pointer on the screen, in its pixels, for the panel
 
@@ -148,11 +170,29 @@ var BoxshapePage = (() => {
     document.getElementById('view-status').textContent = parts.join(' · ');
   }
 
-  function sendPointer(action, event, notches = 0) {
+  function screenPoint(event) {
     const box = canvas.getBoundingClientRect();
-    const x = (event.clientX - box.left) * canvas.width / box.width;
-    const y = (event.clientY - box.top) * canvas.height / box.height;
-    Module._WebPointer(action, x, y, event.shiftKey, event.ctrlKey, notches);
+    return { x: (event.clientX - box.left) * canvas.width / box.width, y: (event.clientY - box.top) * canvas.height / box.height };
+  }
+
+  // A finger's reach in the screen's columns and rows: about 24 CSS pixels; 0 for a mouse's few pixels.
+  const FingerReach = 24;
+  function reachOf(event) {
+    if (event.pointerType !== 'touch' && !coarsePointer.matches) return [0, 0];
+    const box = canvas.getBoundingClientRect();
+    return [FingerReach * canvas.width / box.width, FingerReach * canvas.height / box.height];
+  }
+
+  function sendPointer(action, event, notches = 0) {
+    const { x, y } = screenPoint(event);
+    Module._WebPointer(action, x, y, event.shiftKey, event.ctrlKey, notches, 0, 0, ...reachOf(event));
+    wakeEditor();
+  }
+
+  // The two fingers of a gesture, both in one event.
+  function sendFingers(action, event) {
+    const [first, second] = twoFingers.ids.map((id) => fingers.get(id));
+    Module._WebPointer(action, first.x, first.y, false, false, 0, second.x, second.y, ...reachOf(event));
     wakeEditor();
   }
 
@@ -160,19 +200,46 @@ var BoxshapePage = (() => {
     if (!running || event.button < 0 || event.button > 2) return;
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
+    if (event.pointerType === 'touch') {
+      fingers.set(event.pointerId, screenPoint(event));
+      if (twoFingers) return;
+      if (fingers.size === 2) {
+        // The first finger's press becomes half of the gesture, which takes the box from where it was.
+        pointerHeld = false;
+        twoFingers = { ids: Array.from(fingers.keys()), released: false };
+        sendFingers(TwoPress, event);
+        return;
+      }
+    }
     pointerHeld = true;
     const pan = event.button === 1 || (event.button === 0 && spaceHeld);
+    if (pan && spaceHeld) spaceHeld.panned = true;
     sendPointer(pan ? MiddlePress : event.button === 2 ? RightPress : Press, event);
   }
 
   function onPointerMove(event) {
-    const box = canvas.getBoundingClientRect();
-    pointerAt = { x: (event.clientX - box.left) * canvas.width / box.width, y: (event.clientY - box.top) * canvas.height / box.height };
+    pointerAt = screenPoint(event);
     showViewStatus();
+    if (fingers.has(event.pointerId)) fingers.set(event.pointerId, pointerAt);
+    if (twoFingers) {
+      if (running && !twoFingers.released && twoFingers.ids.includes(event.pointerId)) sendFingers(Move, event);
+      return;
+    }
     if (running && pointerHeld) sendPointer(Move, event);
   }
 
   function onPointerUp(event) {
+    const finger = fingers.get(event.pointerId);
+    fingers.delete(event.pointerId);
+    if (twoFingers) {
+      if (running && !twoFingers.released && finger) {
+        twoFingers.released = true;
+        Module._WebPointer(Release, finger.x, finger.y, false, false, 0, 0, 0, 0, 0);
+        wakeEditor();
+      }
+      if (!fingers.size) twoFingers = null;
+      return;
+    }
     if (!running || !pointerHeld) return;
     pointerHeld = false;
     sendPointer(Release, event);
@@ -306,6 +373,78 @@ var BoxshapePage = (() => {
     const line = document.getElementById('notice');
     line.textContent = text;
     line.hidden = false;
+  }
+
+  // The page's own line field, for a device without a keyboard: it opens when the editor asks for a line
+  // (a number, a file name, an answer), and what is typed there reaches the editor as keys, Enter last.
+  let keyboardSeen = false;    // a key was pressed outside the field: lines are typed on the keyboard
+  let lineSeen = 0;            // the editor's line the page last saw asked for, 0 for none
+  let lineWanted = false;      // the next line opens the field whatever the keyboard: the page's Save asked
+  let pendingLoad = null;      // a tapped drawing: { name, line }, the name typed when that line is asked
+
+  // Keys of the characters the editor's 8-bit set has, as the keyboard's would be; the others are left out.
+  function typeLine(text) {
+    for (const character of text) {
+      const point = character.codePointAt(0);
+      if ((point >= 32 && point < 127) || (point >= 160 && point <= 255)) Module._WebCommandKey(point);
+    }
+    Module._WebCommandKey(Enter);
+    wakeEditor();
+  }
+  const Enter = 13, Escape = 27;
+
+  function showLineField(shown) {
+    const form = document.getElementById('line-form');
+    if (form.hidden === !shown) return;
+    form.hidden = !shown;
+    const input = document.getElementById('line-input');
+    input.value = '';
+    if (shown) input.focus();
+    else input.blur();
+  }
+
+  // Called whenever the editor waits: has it begun or ended a line since?
+  function watchLine() {
+    if (!running) return;
+    const line = Module._WebLineAsked();
+    if (pendingLoad && (line === 0 || line > pendingLoad.line)) pendingLoad = null;
+    if (line === lineSeen) return;
+    lineSeen = line;
+    if (pendingLoad && line === pendingLoad.line) {
+      const { name } = pendingLoad;
+      pendingLoad = null;
+      showLineField(false);
+      typeLine(name);
+      return;
+    }
+    showLineField(line !== 0 && (!keyboardSeen || lineWanted));
+    if (line !== 0) lineWanted = false;
+  }
+
+  function onLineSubmit(event) {
+    event.preventDefault();
+    if (!running) return;
+    const text = document.getElementById('line-input').value;
+    showLineField(false);
+    typeLine(text);
+  }
+
+  // A command of the file panel's, started only while the editor waits for one.
+  function fileCommand(key) {
+    if (!running || Module._WebLineAsked() || helpShown()) return false;
+    Module._WebCommandKey(key);
+    wakeEditor();
+    return true;
+  }
+
+  // A drawing tapped in the file panel loads as "g" and its name do; "g" first asks when the drawing changed,
+  // and the page's field takes the answer.
+  function loadTapped(name) {
+    const asks = Module._WebDrawingChanged() === 1;
+    const line = Module._WebLinesBegun() + (asks ? 2 : 1);
+    if (!fileCommand('g'.charCodeAt(0))) return;
+    pendingLoad = { name, line };
+    lineWanted = asks;
   }
 
   // Storage: the working folder's files are copied to the IndexedDB folder after every save.
@@ -454,10 +593,22 @@ var BoxshapePage = (() => {
     }
   }
 
+  // A file's row: its name, which loads it when tapped, and its download.
   function fileRow(shownName, path) {
     const row = document.createElement('li');
     const name = document.createElement('span');
     name.textContent = shownName;
+    name.className = 'load';
+    name.setAttribute('role', 'button');
+    name.tabIndex = 0;
+    name.title = 'Load this drawing';
+    name.addEventListener('click', () => loadTapped(shownName));
+    name.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      event.stopPropagation();
+      loadTapped(shownName);
+    });
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = 'Download';
@@ -473,7 +624,7 @@ var BoxshapePage = (() => {
     const saved = document.getElementById('saved');
     const names = regularFiles(Folder);
     saved.replaceChildren(...names.map((name) => fileRow(name, `${Folder}/${name}`)));
-    if (!names.length) saved.innerHTML = '<li class="empty">none yet: "p" saves one</li>';
+    if (!names.length) saved.innerHTML = '<li class="empty">none yet: Save keeps one</li>';
     const examples = document.getElementById('examples');
     const exampleFolder = `${Folder}/examples`;
     const exampleNames = Module.FS.analyzePath(exampleFolder).exists ? regularFiles(exampleFolder) : [];
@@ -504,7 +655,7 @@ var BoxshapePage = (() => {
       return;
     }
     window.addEventListener('keydown', onKeyDown);
-    window.addEventListener('keyup', (event) => { if (event.code === 'Space') spaceHeld = false; });
+    window.addEventListener('keyup', onKeyUp);
     canvas.addEventListener('touchstart', onTouchStart, { passive: true });
     canvas.addEventListener('touchmove', onTouchMove, { passive: false });
     canvas.addEventListener('touchend', () => { swipeY = null; });
@@ -540,6 +691,18 @@ var BoxshapePage = (() => {
       if (input.files.length) openFile(input.files[0]);
       input.value = '';
     });
+    document.getElementById('line-form').addEventListener('submit', onLineSubmit);
+    document.getElementById('line-escape').addEventListener('click', () => {
+      if (!running) return;
+      Module._WebCommandKey(Escape);
+      wakeEditor();
+      document.getElementById('line-input').focus();
+    });
+    const saveButton = document.getElementById('save-button');
+    saveButton.addEventListener('click', () => {
+      saveButton.blur();
+      if (fileCommand('p'.charCodeAt(0))) lineWanted = true;
+    });
     const pictureButton = document.getElementById('picture-button');
     pictureButton.addEventListener('click', () => {
       pictureButton.blur();
@@ -573,6 +736,8 @@ var BoxshapePage = (() => {
       return new Promise((resolve) => {
         wake = resolve;
         wakeTimer = setTimeout(wakeEditor, milliseconds);
+        // After the wait is set up, so that a line the page types at once wakes the editor.
+        watchLine();
       });
     },
     openStorage,

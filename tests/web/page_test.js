@@ -560,3 +560,177 @@ test('Save picture downloads the renderer\'s picture of the drawing, which boxsh
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A page as a phone shows it: 390 x 844 CSS pixels, touch only.
+async function phonePage() {
+  const page = await newPage();
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  const problems = await openEditor(page, site.url);
+  return { page, problems };
+}
+
+// The page's own line field: open, then typed into and sent with its Enter button.
+async function typeInLineField(page, text) {
+  await page.waitForSelector('#line-form:not([hidden])');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'line-input', 'the field takes the keyboard');
+  await page.type('#line-input', text);
+  await (await page.$('#line-form button[type=submit]')).tap();
+  await settle(page);
+}
+
+const savedNumbers = (bytes) => Buffer.from(bytes).toString('latin1').trim().split(/\s+/).map(Number);
+
+test('on a phone the lines the editor asks for are typed in the page\'s field', async () => {
+  const { page, problems } = await phonePage();
+  // Each row: the button that asks, the lines typed in the field, and the same as the scripted driver's keys.
+  const cases = [
+    ['Map…', ['0.5', '0.5', '90', '90', '0.75', '0.25'], '<F6>0.5<Enter>0.5<Enter>90<Enter>90<Enter>0.75<Enter>0.25<Enter>'],
+    ['Scale by…', ['0.8'], '<F7>0.8<Enter>'],
+    ['Shrink', [], '['],
+  ];
+  let script = '';
+  for (const [label, lines, keys] of cases) {
+    await tapButtons(page, [label]);
+    for (const line of lines) await typeInLineField(page, line);
+    script += keys;
+    assert.ok((await canvasBits(page)).equals(replay(script).bits), label);
+  }
+  assert.ok(await page.$eval('#line-form', (form) => form.hidden), 'the field closes once no line is asked');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('on a phone Save keeps the drawing across a reload under a typed name, and a tapped file loads', async () => {
+  const { page, problems } = await phonePage();
+  await tapButtons(page, ['Shrink', 'Copy', 'Mirror ↔']);
+  await (await page.$('#save-button')).tap();
+  await typeInLineField(page, 'tree');
+  const expected = replay('[c<F5>ptree<Enter>');
+  const treeBytes = readFileSync(join(expected.folder, 'tree'));
+  assert.ok((await canvasBits(page)).equals(expected.bits), 'saved as "p" saves');
+
+  await page.reload();
+  await page.waitForFunction(() => BoxshapePage.pictures > 0);
+  await settle(page);
+  const fern = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../examples/fern.box'));
+  const files = { tree: treeBytes, 'fern.box': fern };
+  // Each row: buttons tapped first, the file tapped, the answer to "g"'s question (none when the drawing is
+  // unchanged), and the scripted driver's keys for all of it.
+  const cases = [
+    [['Turn left'], 'tree', 'y', 'lgy<Enter>tree<Enter>'],
+    [[], 'examples/fern.box', null, 'gfern.box<Enter>'],
+    [['Grow'], 'tree', 'n', ']gn<Enter>'],
+  ];
+  let script = '';
+  for (const [labels, name, answer, keys] of cases) {
+    await tapButtons(page, labels);
+    const [file] = await page.$$(`xpath/.//aside[@id="files"]//span[text()="${name}"]`);
+    assert.ok(file, `${name} is listed`);
+    await file.tap();
+    await settle(page);
+    if (answer) await typeInLineField(page, answer);
+    else assert.ok(await page.$eval('#line-form', (form) => form.hidden), 'no question');
+    script += keys;
+    assert.ok((await canvasBits(page)).equals(replay(script, files).bits), `${labels} then ${name}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('on a phone two fingers turn and scale a box about their middle, and one undo takes it all back', async () => {
+  const { page, problems } = await phonePage();
+  // Page points of world points, from the world window and drawing area the editor starts with.
+  const frame = await page.evaluate(() => [0, 1, 2, 3].map((i) => [Module._WebStartWorld(i), Module._WebStartView(i)]));
+  const [[x1, c1], [y1, r1], [x2, c2], [y2, r2]] = frame;
+  const at = (x, y) => canvasPoint(page, c1 + (x - x1) * (c2 - c1) / (x2 - x1) - 0.5, r2 - (y - y1) * (r2 - r1) / (y2 - y1) - 0.5);
+  const touch = async (type, points) => session.send('Input.dispatchTouchEvent', {
+    type, touchPoints: (await Promise.all(points.map(([x, y]) => at(x, y)))).map((point, id) => ({ ...point, id })),
+  });
+  const session = await page.createCDPSession();
+  // The unit square held across its middle; the fingers turn a quarter left and come half as far apart.
+  await touch('touchStart', [[0.3, 0.5], [0.7, 0.5]]);
+  for (let step = 1; step <= 4; step += 1) {
+    const angle = step * Math.PI / 8, half = 0.2 * (1 - step / 8);
+    await touch('touchMove', [[0.5 - half * Math.cos(angle), 0.5 - half * Math.sin(angle)],
+                              [0.5 + half * Math.cos(angle), 0.5 + half * Math.sin(angle)]]);
+  }
+  await touch('touchEnd', []);
+  await settle(page);
+  await (await page.$('#save-button')).tap();
+  await typeInLineField(page, 'turned');
+  const saved = savedNumbers(await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/turned'))));
+  const wanted = [1, 0, 0, -0.5, 0.5, 0, 0.75, 0.25, 1];
+  assert.equal(saved.length, wanted.length);
+  saved.forEach((value, i) => assert.ok(Math.abs(value - wanted[i]) < 0.02, `number ${i + 1}: ${value} for ${wanted[i]}`));
+
+  await tapButtons(page, ['Undo']);
+  assert.ok((await canvasBits(page)).equals(replay('l<C-z>').bits), 'one undo: the box as it was');
+  await tapButtons(page, ['Undo']);
+  assert.ok((await canvasBits(page)).equals(replay('l<C-z><C-z>').bits), 'nothing more to undo');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a finger catches a corner from a finger\'s width away; the mouse from there catches nothing', async () => {
+  // Each row: how the page is shown and driven, and the saved map after a drag from 16 CSS pixels right of
+  // and above corner 3, 0.2 to the right.
+  const cases = [
+    ['touch', [1, 0, 1.2, 0, 0, 1, 0, 0, 1]],
+    ['mouse', [1, 0, 1, 0, 0, 1, 0, 0, 1]],
+  ];
+  for (const [driver, wanted] of cases) {
+    const { page, problems } = driver === 'touch' ? await phonePage() : await freshPage();
+    const frame = await page.evaluate(() => [0, 1, 2, 3].map((i) => [Module._WebStartWorld(i), Module._WebStartView(i)]));
+    const [[x1, c1], [y1, r1], [x2, c2], [y2, r2]] = frame;
+    const at = (x, y) => canvasPoint(page, c1 + (x - x1) * (c2 - c1) / (x2 - x1) - 0.5, r2 - (y - y1) * (r2 - r1) / (y2 - y1) - 0.5);
+    const corner = await at(1, 0), moved = await at(1.2, 0);
+    const path = [0, 1, 2].map((step) => ({ x: corner.x + 16 + (moved.x - corner.x) * step / 2, y: corner.y - 16 }));
+    if (driver === 'touch') {
+      const session = await page.createCDPSession();
+      const touch = (type, points) => session.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ ...p, id: 0 })) });
+      await touch('touchStart', [path[0]]);
+      for (const point of path.slice(1)) await touch('touchMove', [point]);
+      await touch('touchEnd', []);
+    } else {
+      await page.mouse.move(path[0].x, path[0].y);
+      await page.mouse.down();
+      for (const point of path.slice(1)) await page.mouse.move(point.x, point.y);
+      await page.mouse.up();
+    }
+    await settle(page);
+    await press(page, ['p', ...'reach', 'Enter']);
+    const saved = savedNumbers(await page.evaluate(() => Array.from(Module.FS.readFile('/drawings/reach'))));
+    assert.equal(saved.length, wanted.length, driver);
+    saved.forEach((value, i) => assert.ok(Math.abs(value - wanted[i]) < 0.02, `${driver}, number ${i + 1}: ${value} for ${wanted[i]}`));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test('F5 makes the mirror copy, not a reload; Space held for a pan is no command, let go alone it is one', async () => {
+  const { page, problems } = await freshPage();
+  const from = await canvasPoint(page, 300, 100), to = await canvasPoint(page, 340, 120);
+  // Each row: what is done in the page, and the scripted driver's keys for it.
+  const cases = [
+    [async () => press(page, ['F5']), '<F5>'],
+    [async () => {
+      await page.keyboard.down(' ');
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y);
+      await page.mouse.up();
+      await page.keyboard.up(' ');
+      await settle(page);
+    }, '<MPress 300,100><Move 340,120><Release 340,120>'],
+    [async () => press(page, [' ']), ' '],
+  ];
+  let script = '';
+  for (const [act, keys] of cases) {
+    await act();
+    script += keys;
+    assert.ok((await canvasBits(page)).equals(replay(script).bits), keys);
+  }
+  assert.equal(page.url(), site.url, 'no reload');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

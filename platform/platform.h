@@ -35,8 +35,6 @@ struct LiveLayerRequest {
   bool Live;                // live mode is on, whether or not its maps draw anything
   float Zoom;               // the world window's zoom from the normal or wide view, 1 at that view
 };
-// The drawing area and the world window in force, without maps: what every live layer starts from.
-LiveLayerRequest LayerGeometry();
 // Called by the editor after each command and each move of a drag; maps only in live mode.
 void PlatformShowLiveLayer(const LiveLayerRequest& layer);
 // Called for F3: the PNG picture shown faintly behind the drawing area, "" for none. Why it cannot be shown

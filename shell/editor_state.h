@@ -67,6 +67,9 @@ bool ConfirmDiscard();
 // Called after each command, and by a drag after each move: the status line, and in live mode the
 // drawing area as "b" leaves it with the attractor handed to the platform.
 void ShowDrawingChange();
+// The drawing area and the world window in force, without maps: what every live layer starts from.
+struct LiveLayerRequest;
+LiveLayerRequest LayerGeometry();
 // F2 and F3.
 void ToggleLiveMode();
 void ChooseBackdrop();

@@ -175,9 +175,11 @@ std::string StartVideo(Video& video, VideoKind kind, int width, int height, int 
   v.Stream->avg_frame_rate = v.Codec->framerate;
   if (error >= 0) error = avformat_write_header(v.Format, nullptr);
   if (error < 0) return "the video cannot start: " + ErrorText(error);
-  v.Rgb->format = AV_PIX_FMT_RGB24, v.Rgb->width = width, v.Rgb->height = height;
-  if (av_frame_get_buffer(v.Rgb, 0) < 0) return "not enough memory";
-  if (kind == VideoKind::Gif) return StartFilters(v, fps);
+  if (kind == VideoKind::Gif) {
+    v.Rgb->format = AV_PIX_FMT_RGB24, v.Rgb->width = width, v.Rgb->height = height;
+    if (av_frame_get_buffer(v.Rgb, 0) < 0) return "not enough memory";
+    return StartFilters(v, fps);
+  }
   v.Frame->format = AV_PIX_FMT_YUV420P, v.Frame->width = width, v.Frame->height = height;
   if (av_frame_get_buffer(v.Frame, 0) < 0) return "not enough memory";
   v.Scale = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -186,22 +188,24 @@ std::string StartVideo(Video& video, VideoKind kind, int width, int height, int 
 
 std::string AddVideoFrame(Video& video, const std::vector<std::uint8_t>& rgb) {
   VideoState& v = *video.State;
-  // The encoder may still hold the last frame's buffers: each frame gets buffers of its own.
-  AVFrame* target = v.Kind == VideoKind::Gif ? v.Rgb : v.Frame;
-  if (av_frame_make_writable(target) < 0 || av_frame_make_writable(v.Rgb) < 0) return "not enough memory";
+  // The encoder or the filters may still hold the last frame's buffers: each frame gets buffers of its own.
+  if (v.Kind != VideoKind::Gif) {
+    if (av_frame_make_writable(v.Frame) < 0) return "not enough memory";
+    const std::uint8_t* source[1] = {rgb.data()};
+    const int stride[1] = {v.Width * 3};
+    sws_scale(v.Scale, source, stride, 0, v.Height, v.Frame->data, v.Frame->linesize);
+    v.Frame->pts = v.Next++;
+    return Encode(v, v.Frame);
+  }
+  if (av_frame_make_writable(v.Rgb) < 0) return "not enough memory";
   for (int y = 0; y < v.Height; ++y) {
     std::memcpy(v.Rgb->data[0] + static_cast<std::size_t>(y) * v.Rgb->linesize[0], &rgb[static_cast<std::size_t>(y) * v.Width * 3],
                 static_cast<std::size_t>(v.Width) * 3);
   }
-  if (v.Kind == VideoKind::Gif) {
-    v.Rgb->pts = v.Next++;
-    int error = av_buffersrc_add_frame_flags(v.Source, v.Rgb, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (error < 0) return "the palette filters refused a frame: " + ErrorText(error);
-    return DrainFilters(v);
-  }
-  sws_scale(v.Scale, v.Rgb->data, v.Rgb->linesize, 0, v.Height, v.Frame->data, v.Frame->linesize);
-  v.Frame->pts = v.Next++;
-  return Encode(v, v.Frame);
+  v.Rgb->pts = v.Next++;
+  int error = av_buffersrc_add_frame_flags(v.Source, v.Rgb, AV_BUFFERSRC_FLAG_KEEP_REF);
+  if (error < 0) return "the palette filters refused a frame: " + ErrorText(error);
+  return DrainFilters(v);
 }
 
 std::string FinishVideo(Video& video, std::string& bytes) {

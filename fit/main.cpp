@@ -166,7 +166,8 @@ int Run(int argc, char** argv) {
 
   FitTarget target = PrepareTarget(shape);
   const bool progress = isatty(STDERR_FILENO) == 1;
-  SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads}};
+  SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads},
+                          o.Maps != 0};
   FitResult best{{}, 0, -1};
   std::vector<FitResult> tried;
   const int first = o.Maps ? o.Maps : FewestTried, last = o.Maps ? o.Maps : MostTried;

@@ -25,7 +25,7 @@ constexpr long long MostEvaluationsPerMap = 6000;
 // A jump of one map to the largest gap is refined this long before it is judged.
 constexpr long long HopEvaluationsPerMap = 1000;
 constexpr int Confirmed = 3;
-// The confirmed covers are then refined on their attractor this long.
+// The confirmed covers are then reworked and refined on their attractor this long.
 constexpr long long AttractorEvaluationsPerMap = 250;
 
 std::uint64_t Mixed(std::uint64_t value) {
@@ -89,7 +89,7 @@ void Step(Search& search, Phase phase, int k) {
     return;
   }
   if (phase == Phase::Attractor) {
-    search.Tuned[k] = RefineByAttractor(search.Target, search.Shape, RefinedMaps(start),
+    search.Tuned[k] = ReworkByAttractor(search.Target, search.Shape, RefinedMaps(start), search.Settings.KeepCount,
                                         static_cast<int>(AttractorEvaluationsPerMap * count), &FitStopRequested,
                                         search.Settings.Deadline);
     return;

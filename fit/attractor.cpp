@@ -15,6 +15,11 @@ constexpr double MostJudgedSide = 1024;
 
 }  // namespace
 
+int JudgedSide(int width, int height) {
+  const double longer = std::max(width, height);
+  return static_cast<int>(std::lround(longer * std::min(1.0, MostJudgedSide / longer)));
+}
+
 ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                         const AttractorFrame& frame, int side) {
   const double longer = std::max(frame.Width, frame.Height);
@@ -40,9 +45,10 @@ double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<do
 
 namespace {
 
-// Points a pixel when the attractor is drawn for the refinement, on pixels Fineness to a cell's side: enough
+// Points a pixel when the attractor is drawn for the refinement, on the target picture's pixels or else on
+// pixels Fineness to a cell's side: enough
 // that a thin branch is drawn whole, few enough for a hundred draws a second.
-constexpr long long RefinementPointsPerPixel = 8;
+constexpr long long RefinementPointsPerPixel = 12;
 constexpr int Fineness = 2;
 constexpr std::uint64_t RefinementSeed = 1;
 // First steps of a linear coefficient and of a move, in units of the unit square.
@@ -88,12 +94,13 @@ double AttractorScore(unsigned n, const double* x, double*, void* data) {
 
 }  // namespace
 
-ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side) {
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side, int pixels) {
   std::vector<double> probabilities;
   for (const AffineMap& m : maps) probabilities.push_back(m.P);
   // Drawn finer than the grid and placed on it as a target picture is, so that a cell counts as the
   // judge's full picture would count it.
-  const int fine = Fineness * side;
+  // As many pixels as the judge's picture has, so that thin lines fall on cells as they do there.
+  const int fine = pixels > 0 ? pixels : Fineness * side;
   ChaosJob job{maps, probabilities, Window{0, 0, 1, 1}, fine, fine, RefinementPointsPerPixel * fine * fine, RefinementSeed, 1,
                false, false};
   std::vector<std::uint32_t> counts;
@@ -104,7 +111,7 @@ ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side) {
 }
 
 double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
-  const ShapeGrid drawn = AttractorOnGrid(maps, shape.Side);
+  const ShapeGrid drawn = AttractorOnGrid(maps, shape.Side, target.Pixels);
   const int drawnCells = InsideCount(drawn);
   if (drawnCells == 0) return 2;
   const std::vector<float> toDrawn = DistanceToShape(drawn);

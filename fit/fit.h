@@ -22,6 +22,7 @@ struct FitTarget {
   std::vector<SamplePoint> Samples;  // cell centres inside the shape, evenly thinned
   double CentreX = 0, CentreY = 0;   // the shape's centroid
   double Covariance[3] = {};         // its second moments: xx, xy, yy
+  int Pixels = 0;                    // the picture's longer side as the judge draws it; 0: not known
 };
 
 // The shape must have an inside cell.
@@ -107,6 +108,9 @@ struct AttractorFrame {
   int Threads;
 };
 
+// The longer side, in pixels, of the picture AttractorGrid draws for a width x height frame.
+int JudgedSide(int width, int height);
+
 // The attractor of the maps as cells of a side x side grid: drawn by the renderer's chaos game as a picture
 // in the target's frame (at most 1024 pixels a side), then placed on the grid as the target was. The same
 // maps and frame give the same grid on every run, on any number of threads.
@@ -117,8 +121,9 @@ double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<do
                         const AttractorFrame& frame, const ShapeGrid& shape);
 
 // The attractor drawn on a side x side grid over the unit square, few points and on one thread: quick
-// enough to be a score. P must sum to 1.
-ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side);
+// enough to be a score. Drawn on `pixels` a side, the target's (FitTarget::Pixels), or when 0 on twice the
+// grid's side. P must sum to 1.
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side, int pixels = 0);
 // The attractor's own error against the shape on the grid: 1 - IoU, plus a little of how far its cells lie
 // from the shape and the shape's cells from it, averaged. 0 when they are the same cells.
 double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps);

@@ -165,6 +165,7 @@ int Run(int argc, char** argv) {
   OpenPending(o.Output);
 
   FitTarget target = PrepareTarget(shape);
+  target.Pixels = JudgedSide(mask.Width, mask.Height);
   const bool progress = isatty(STDERR_FILENO) == 1;
   SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads},
                           o.Maps != 0};

@@ -170,7 +170,7 @@ FitResult SearchRound(const ShapeGrid& shape, const FitTarget& target, int count
   // scores well can still draw a poor attractor.
   std::vector<double> drawn(Starts, -1);
   for (int k : order) {
-    if (search.Starts[k].Target) drawn[k] = IntersectionOverUnion(AttractorOnGrid(RefinedMaps(search.Starts[k]), shape.Side), shape);
+    if (search.Starts[k].Target) drawn[k] = IntersectionOverUnion(AttractorOnGrid(RefinedMaps(search.Starts[k]), shape.Side, target.Pixels), shape);
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return drawn[a] > drawn[b]; });
   // The best of the structure starts go on whatever their rank: a trunk or a copy out of place draws a poor

@@ -19,8 +19,10 @@ namespace {
 
 constexpr int SliceEvaluations = 200;  // scores between looks at the keyboard: a tenth of a second or so
 // After the collage, the boxes are reworked and refined on their attractor, which is what F4 is judged by:
-// this many draws between looks at the keyboard (a draw takes a few milliseconds), at most this many slices.
-constexpr int AttractorSliceEvaluations = 60;
+// this many draws between looks at the keyboard (a draw takes a couple of milliseconds, so about half a
+// second; each slice starts the search's steps afresh, and shorter ones restart it too often to get far),
+// at most this many slices.
+constexpr int AttractorSliceEvaluations = 300;
 constexpr int MostAttractorSlices = 20;
 // The attractor is judged on a fixed number of threads: the chaos game's orbits depend on it, and F4 gives
 // the same boxes on every machine.
@@ -76,6 +78,7 @@ std::string TakeShape() {
   if (InsideCount(Fit.Shape) == 0) return "The backdrop shows no shape to fit.";
   Fit.Frame = {width, height, JudgingSeed, JudgingThreads};
   Fit.Target = PrepareTarget(Fit.Shape);
+  Fit.Target.Pixels = JudgedSide(width, height);
   return "";
 }
 

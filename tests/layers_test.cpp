@@ -256,8 +256,8 @@ TEST(FitToBackdrop, SaysWhatTheAttractorGainedOrThatItKeptTheBoxes) {
 }
 
 // From a rough hand cover of four boxes, F4 comes near what boxshape-fit reaches with four maps on the same
-// picture (about 0.89): the benchmark's tree with a trunk and three branches, drawn as the benchmark draws it.
-// The collage alone stops near 0.88; the rework and refinement on the attractor carry it further.
+// picture (about 0.92): the benchmark's tree with a trunk and three branches, drawn as the benchmark draws it.
+// The collage alone stops near 0.88; the rework and refinement on the attractor carry it past 0.91.
 TEST(FitToBackdrop, ARoughCoverOfATreeComesNearTheFittersOverlap) {
   const std::string rough =
       " 4 \n 0 \n"
@@ -271,7 +271,7 @@ TEST(FitToBackdrop, ARoughCoverOfATreeComesNearTheFittersOverlap) {
   float was = 0, is = 0;
   ASSERT_EQ(std::sscanf(Trimmed(run.Row2).c_str(), "Fit: IoU %f -> %f", &was, &is), 2) << run.Row2;
   EXPECT_LT(was, 0.2);
-  EXPECT_GE(is, 0.885);
+  EXPECT_GE(is, 0.9);
 }
 
 // In the scripted driver every poll of a wait lets the fit go on a slice, as the window's time does: a

@@ -15,6 +15,11 @@ constexpr double MostJudgedSide = 1024;
 
 }  // namespace
 
+int JudgedSide(int width, int height) {
+  const double longer = std::max(width, height);
+  return static_cast<int>(std::lround(longer * std::min(1.0, MostJudgedSide / longer)));
+}
+
 ShapeGrid AttractorGrid(const std::vector<AffineMap>& maps, const std::vector<double>& probabilities,
                         const AttractorFrame& frame, int side) {
   const double longer = std::max(frame.Width, frame.Height);
@@ -40,9 +45,10 @@ double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<do
 
 namespace {
 
-// Points a pixel when the attractor is drawn for the refinement, on pixels Fineness to a cell's side: enough
+// Points a pixel when the attractor is drawn for the refinement, on the target picture's pixels or else on
+// pixels Fineness to a cell's side: enough
 // that a thin branch is drawn whole, few enough for a hundred draws a second.
-constexpr long long RefinementPointsPerPixel = 8;
+constexpr long long RefinementPointsPerPixel = 12;
 constexpr int Fineness = 2;
 constexpr std::uint64_t RefinementSeed = 1;
 // First steps of a linear coefficient and of a move, in units of the unit square.
@@ -88,12 +94,13 @@ double AttractorScore(unsigned n, const double* x, double*, void* data) {
 
 }  // namespace
 
-ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side) {
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side, int pixels) {
   std::vector<double> probabilities;
   for (const AffineMap& m : maps) probabilities.push_back(m.P);
   // Drawn finer than the grid and placed on it as a target picture is, so that a cell counts as the
   // judge's full picture would count it.
-  const int fine = Fineness * side;
+  // As many pixels as the judge's picture has, so that thin lines fall on cells as they do there.
+  const int fine = pixels > 0 ? pixels : Fineness * side;
   ChaosJob job{maps, probabilities, Window{0, 0, 1, 1}, fine, fine, RefinementPointsPerPixel * fine * fine, RefinementSeed, 1,
                false, false};
   std::vector<std::uint32_t> counts;
@@ -104,7 +111,7 @@ ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side) {
 }
 
 double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
-  const ShapeGrid drawn = AttractorOnGrid(maps, shape.Side);
+  const ShapeGrid drawn = AttractorOnGrid(maps, shape.Side, target.Pixels);
   const int drawnCells = InsideCount(drawn);
   if (drawnCells == 0) return 2;
   const std::vector<float> toDrawn = DistanceToShape(drawn);
@@ -142,4 +149,132 @@ std::vector<AffineMap> RefineByAttractor(const FitTarget& target, const ShapeGri
   // A run cut short still leaves its best point in x; a failure leaves nothing to trust.
   const bool usable = result > 0 || result == NLOPT_FORCED_STOP || result == NLOPT_ROUNDOFF_LIMITED;
   return CoefficientMaps(usable && score < before ? x.data() : start.data(), maps.size());
+}
+
+namespace {
+
+// A map whose removal lowers the attractor's IoU on the grid by less than JunkLoss covers nothing of its
+// own (the quick draw's own noise is about a few thousandths); one that lowers it by less than WeakLoss,
+// such as a near copy of another map that only thickens the attractor, is worth trying elsewhere.
+constexpr double JunkLoss = 0.005, WeakLoss = 0.03;
+// A junk map's new place is refined for this share of the evaluations before it is judged.
+constexpr int MoveShare = 4;
+// The fewest bare cells worth a map of their own.
+constexpr int SmallestBare = 6;
+
+std::vector<AffineMap> WeighedByArea(std::vector<AffineMap> maps) {
+  double total = 0;
+  for (AffineMap& m : maps) total += m.P = std::max(std::fabs(m.A * m.D - m.B * m.C), 1e-4);
+  for (AffineMap& m : maps) m.P /= total;
+  return maps;
+}
+
+std::vector<AffineMap> Without(std::vector<AffineMap> maps, int which) {
+  maps.erase(maps.begin() + which);
+  return WeighedByArea(std::move(maps));
+}
+
+double DrawnIoU(const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
+  return IntersectionOverUnion(AttractorOnGrid(WeighedByArea(maps), shape.Side), shape);
+}
+
+// Whether map i is tiny, or the attractor without it has an IoU within `loss` of `all`, the IoU with it.
+bool IsJunk(const ShapeGrid& shape, const std::vector<AffineMap>& maps, int i, double all, double loss) {
+  return LargestStretch(maps[i]) < 1.0 / shape.Side || DrawnIoU(shape, Without(maps, i)) > all - loss;
+}
+
+// The largest 8-connected piece of the shape's cells that the maps' attractor leaves bare.
+std::vector<std::uint8_t> LargestBarePart(const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
+  const int n = shape.Side;
+  const ShapeGrid drawn = AttractorOnGrid(WeighedByArea(maps), n);
+  std::vector<std::uint8_t> bare(shape.Inside.size()), best(shape.Inside.size(), 0);
+  for (std::size_t i = 0; i < bare.size(); ++i) bare[i] = shape.Inside[i] && !drawn.Inside[i];
+  std::size_t bestSize = 0;
+  std::vector<int> piece, todo;
+  for (int first = 0; first < n * n; ++first) {
+    if (!bare[first]) continue;
+    piece.assign(1, first), todo.assign(1, first);
+    bare[first] = 0;
+    while (!todo.empty()) {
+      const int cell = todo.back(), row = cell / n, column = cell % n;
+      todo.pop_back();
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int r = row + dr, c = column + dc;
+          if (r < 0 || c < 0 || r >= n || c >= n || !bare[r * n + c]) continue;
+          bare[r * n + c] = 0;
+          piece.push_back(r * n + c), todo.push_back(r * n + c);
+        }
+      }
+    }
+    if (piece.size() > bestSize) {
+      bestSize = piece.size();
+      std::fill(best.begin(), best.end(), 0);
+      for (int cell : piece) best[cell] = 1;
+    }
+  }
+  if (static_cast<int>(bestSize) < SmallestBare) std::fill(best.begin(), best.end(), 0);
+  return best;
+}
+
+}  // namespace
+
+std::vector<int> JunkMaps(const ShapeGrid& shape, const std::vector<AffineMap>& maps) {
+  std::vector<int> junk;
+  if (maps.size() < 2) return junk;
+  const double all = DrawnIoU(shape, maps);
+  for (int i = 0; i < static_cast<int>(maps.size()); ++i) {
+    if (IsJunk(shape, maps, i, all, JunkLoss)) junk.push_back(i);
+  }
+  return junk;
+}
+
+std::vector<AffineMap> ReworkByAttractor(const FitTarget& target, const ShapeGrid& shape, std::vector<AffineMap> maps,
+                                         bool keepCount, int evaluations, const std::atomic<bool>* stop,
+                                         std::chrono::steady_clock::time_point deadline) {
+  auto timeLeft = [&] { return !(stop && stop->load()) && std::chrono::steady_clock::now() < deadline; };
+  maps = WeighedByArea(std::move(maps));
+  double error = AttractorError(target, shape, maps);
+  // Each weak map in turn, last first, is moved onto the largest part the others leave bare or onto a branch,
+  // in the way the attractor likes best; a junk map, moved or not, goes when the number of maps is free. A map is judged when its turn comes, since a move before it may have made it the only one of a pair.
+  std::vector<AffineMap> branchPlaces;
+  bool branchesFound = false;
+  for (int i = static_cast<int>(maps.size()) - 1; i >= 0 && maps.size() > 1 && timeLeft(); --i) {
+    const double all = DrawnIoU(shape, maps);
+    if (!IsJunk(shape, maps, i, all, WeakLoss)) continue;
+    const std::vector<AffineMap> others = Without(maps, i);
+    if (!branchesFound) branchPlaces = MapsOntoBranches(shape, target), branchesFound = true;
+    std::vector<AffineMap> places = MapsOntoPart(target, LargestBarePart(shape, others));
+    places.insert(places.end(), branchPlaces.begin(), branchPlaces.end());
+    // The best place is refined a little before it is judged: a map just moved seldom fits its place at once.
+    std::vector<AffineMap> trial = maps, placed;
+    double placedError = 0;
+    for (const AffineMap& m : places) {
+      trial[i] = m;
+      const std::vector<AffineMap> weighed = WeighedByArea(trial);
+      const double score = AttractorError(target, shape, weighed);
+      if (placed.empty() || score < placedError) placedError = score, placed = weighed;
+    }
+    bool moved = false;
+    if (!placed.empty()) {
+      placed = RefineByAttractor(target, shape, placed, evaluations / MoveShare, stop, deadline);
+      const double score = AttractorError(target, shape, placed);
+      if (score < error) error = score, maps = placed, moved = true;
+    }
+    if (!keepCount && IsJunk(shape, maps, i, moved ? DrawnIoU(shape, maps) : all, JunkLoss)) {
+      maps = Without(maps, i);
+      error = AttractorError(target, shape, maps);
+    }
+  }
+  // Each map turned inside its own place, kept when the attractor gets better.
+  for (std::size_t i = 0; i < maps.size() && timeLeft(); ++i) {
+    std::vector<AffineMap> trial = maps;
+    for (const AffineMap& m : TurnedMaps(target, maps[i])) {
+      trial[i] = m;
+      const std::vector<AffineMap> weighed = WeighedByArea(trial);
+      const double score = AttractorError(target, shape, weighed);
+      if (score < error) error = score, maps = weighed;
+    }
+  }
+  return RefineByAttractor(target, shape, maps, evaluations, stop, deadline);
 }

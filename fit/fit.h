@@ -22,6 +22,7 @@ struct FitTarget {
   std::vector<SamplePoint> Samples;  // cell centres inside the shape, evenly thinned
   double CentreX = 0, CentreY = 0;   // the shape's centroid
   double Covariance[3] = {};         // its second moments: xx, xy, yy
+  int Pixels = 0;                    // the picture's longer side as the judge draws it; 0: not known
 };
 
 // The shape must have an inside cell.
@@ -60,6 +61,22 @@ std::vector<AffineMap> BranchStartingMaps(const ShapeGrid& shape, const FitTarge
 std::vector<AffineMap> SelfSimilarStartingMaps(const ShapeGrid& shape, const FitTarget& target, int count,
                                                std::uint64_t seed);
 
+// The maps that may carry the whole shape onto a part of it (cells of the shape's grid, not empty): the whole's
+// second-moment ellipse onto the part's in eight ways (each axis either way, the whole's long axis along the
+// part's or across it), then the even shrink to the part's size in the eight quarter turns and mirrors. Used
+// to give a map that covers nothing of its own a place where the others leave the shape bare. Empty for an
+// empty part. P is 0.
+std::vector<AffineMap> MapsOntoPart(const FitTarget& target, const std::vector<std::uint8_t>& part);
+
+// The maps that carry the whole shape onto each of the few heaviest branches of its skeleton, in the eight
+// ways of BranchStartingMaps' trunk: the places a junk map may take. Empty when the skeleton has no fork.
+std::vector<AffineMap> MapsOntoBranches(const ShapeGrid& shape, const FitTarget& target);
+
+// The eight maps that carry the whole shape's ellipse onto the same ellipse as m does, each axis either way
+// and the whole's long axis along or across: the same place and size with the shape turned in it, such as a
+// trunk that holds the whole upright rather than across. P is 0.
+std::vector<AffineMap> TurnedMaps(const FitTarget& target, const AffineMap& m);
+
 // A local search of all maps together that runs in slices: each slice is one bounded run of BOBYQA from
 // the best so far; a slice that gains nothing halves the step. The number of maps is kept.
 struct Refinement {
@@ -91,6 +108,9 @@ struct AttractorFrame {
   int Threads;
 };
 
+// The longer side, in pixels, of the picture AttractorGrid draws for a width x height frame.
+int JudgedSide(int width, int height);
+
 // The attractor of the maps as cells of a side x side grid: drawn by the renderer's chaos game as a picture
 // in the target's frame (at most 1024 pixels a side), then placed on the grid as the target was. The same
 // maps and frame give the same grid on every run, on any number of threads.
@@ -101,8 +121,9 @@ double AttractorOverlap(const std::vector<AffineMap>& maps, const std::vector<do
                         const AttractorFrame& frame, const ShapeGrid& shape);
 
 // The attractor drawn on a side x side grid over the unit square, few points and on one thread: quick
-// enough to be a score. P must sum to 1.
-ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side);
+// enough to be a score. Drawn on `pixels` a side, the target's (FitTarget::Pixels), or when 0 on twice the
+// grid's side. P must sum to 1.
+ShapeGrid AttractorOnGrid(const std::vector<AffineMap>& maps, int side, int pixels = 0);
 // The attractor's own error against the shape on the grid: 1 - IoU, plus a little of how far its cells lie
 // from the shape and the shape's cells from it, averaged. 0 when they are the same cells.
 double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps);
@@ -112,4 +133,16 @@ double AttractorError(const FitTarget& target, const ShapeGrid& shape, const std
 // the best found is returned, P from the areas, or the given maps when nothing scored better.
 std::vector<AffineMap> RefineByAttractor(const FitTarget& target, const ShapeGrid& shape, const std::vector<AffineMap>& maps,
                                          int evaluations, const std::atomic<bool>* stop,
+                                         std::chrono::steady_clock::time_point deadline);
+
+// The maps that cover nothing of their own, by number: tiny (their whole image within a cell), or such
+// that the attractor drawn without them (AttractorOnGrid) has an IoU with the shape about as high.
+std::vector<int> JunkMaps(const ShapeGrid& shape, const std::vector<AffineMap>& maps);
+
+// What the collage cannot find, judged by the attractor: each junk map moved onto the largest part of the
+// shape the others' attractor leaves bare (MapsOntoPart) or, when that is no better and keepCount is
+// false, dropped; then each map turned in its place (TurnedMaps); each move kept only when AttractorError
+// falls; then RefineByAttractor. Used by boxshape-fit on the covers it confirms. P from the areas.
+std::vector<AffineMap> ReworkByAttractor(const FitTarget& target, const ShapeGrid& shape, std::vector<AffineMap> maps,
+                                         bool keepCount, int evaluations, const std::atomic<bool>* stop,
                                          std::chrono::steady_clock::time_point deadline);

@@ -165,8 +165,10 @@ int Run(int argc, char** argv) {
   OpenPending(o.Output);
 
   FitTarget target = PrepareTarget(shape);
+  target.Pixels = JudgedSide(mask.Width, mask.Height);
   const bool progress = isatty(STDERR_FILENO) == 1;
-  SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads}};
+  SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads},
+                          o.Maps != 0};
   FitResult best{{}, 0, -1};
   std::vector<FitResult> tried;
   const int first = o.Maps ? o.Maps : FewestTried, last = o.Maps ? o.Maps : MostTried;

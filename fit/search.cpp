@@ -24,8 +24,12 @@ constexpr long long FirstEvaluationsPerMap = 800;
 constexpr long long MostEvaluationsPerMap = 6000;
 // A jump of one map to the largest gap is refined this long before it is judged.
 constexpr long long HopEvaluationsPerMap = 1000;
-constexpr int Confirmed = 3;
-// The confirmed covers are then refined on their attractor this long.
+constexpr int Confirmed = 5;
+// While the best attractor's IoU is below GoodOverlap and time is left, the search starts again from new
+// starts, at most MostRounds times in all.
+constexpr int MostRounds = 3;
+constexpr double GoodOverlap = 0.9;
+// The confirmed covers are then reworked and refined on their attractor this long.
 constexpr long long AttractorEvaluationsPerMap = 250;
 
 std::uint64_t Mixed(std::uint64_t value) {
@@ -49,9 +53,11 @@ struct Search {
   const ShapeGrid& Shape;
   const FitTarget& Target;
   int Count;
+  int Round;  // of the search: each round's starts have seeds of their own
   const SearchSettings& Settings;
   std::vector<Refinement> Starts;
-  std::vector<std::vector<AffineMap>> Tuned;  // a confirmed start's maps refined on the attractor
+  std::vector<std::vector<AffineMap>> Tuned;     // a confirmed start's maps refined on the attractor
+  std::vector<std::vector<AffineMap>> Reworked;  // and reworked on it first, which the judge may like less
   std::atomic<long long> Evaluations{0};
   long long Total;  // of all phases, for the bar
 };
@@ -75,10 +81,13 @@ void Refine(Search& search, Refinement& r, long long most) {
 void Step(Search& search, Phase phase, int k) {
   const int count = search.Count;
   Refinement& start = search.Starts[k];
+  // A later round out of time may have made no start at all.
+  if (phase != Phase::FirstCovers && !start.Target) return;
   if (phase == Phase::FirstCovers) {
     // One start is always made, so that even a search out of time has a cover to give.
-    if (k > 0 && !TimeLeft(search)) return;
-    std::uint64_t seed = Mixed(search.Settings.Seed ^ Mixed(static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(k)));
+    if ((k > 0 || search.Round > 0) && !TimeLeft(search)) return;
+    std::uint64_t seed = Mixed(search.Settings.Seed ^ Mixed(static_cast<std::uint64_t>(search.Round) << 40 |
+                                                            static_cast<std::uint64_t>(count) << 32 | static_cast<unsigned>(k)));
     std::vector<AffineMap> maps = k < MeansStarts                  ? StartingMaps(search.Shape, search.Target, count, seed)
                                   : k < MeansStarts + BranchStarts ? BranchStartingMaps(search.Shape, search.Target, count, seed)
                                                                    : SelfSimilarStartingMaps(search.Shape, search.Target, count, seed);
@@ -89,9 +98,11 @@ void Step(Search& search, Phase phase, int k) {
     return;
   }
   if (phase == Phase::Attractor) {
-    search.Tuned[k] = RefineByAttractor(search.Target, search.Shape, RefinedMaps(start),
-                                        static_cast<int>(AttractorEvaluationsPerMap * count), &FitStopRequested,
+    const int evaluations = static_cast<int>(AttractorEvaluationsPerMap * count);
+    search.Tuned[k] = RefineByAttractor(search.Target, search.Shape, RefinedMaps(start), evaluations, &FitStopRequested,
                                         search.Settings.Deadline);
+    search.Reworked[k] = ReworkByAttractor(search.Target, search.Shape, RefinedMaps(start), search.Settings.KeepCount,
+                                           evaluations, &FitStopRequested, search.Settings.Deadline);
     return;
   }
   Refine(search, start, MostEvaluationsPerMap * count);
@@ -146,10 +157,11 @@ void RunPhase(Search& search, Phase phase, const std::vector<int>& chosen) {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace
-
-FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
-  Search search{shape, target, count, settings, std::vector<Refinement>(Starts), std::vector<std::vector<AffineMap>>(Starts), {0},
+// One round of the search: every start made and refined briefly, the best few by their attractor polished and
+// reworked on it, the best of them by the judge's IoU.
+FitResult SearchRound(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings, int round) {
+  Search search{shape, target, count, round, settings, std::vector<Refinement>(Starts), std::vector<std::vector<AffineMap>>(Starts),
+                std::vector<std::vector<AffineMap>>(Starts), {0},
                 (Starts * FirstEvaluationsPerMap + Confirmed * (MostEvaluationsPerMap + count * HopEvaluationsPerMap)) * count};
   std::vector<int> order(Starts);
   std::iota(order.begin(), order.end(), 0);
@@ -158,25 +170,56 @@ FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count,
   // scores well can still draw a poor attractor.
   std::vector<double> drawn(Starts, -1);
   for (int k : order) {
-    if (search.Starts[k].Target) drawn[k] = IntersectionOverUnion(AttractorOnGrid(RefinedMaps(search.Starts[k]), shape.Side), shape);
+    if (search.Starts[k].Target) drawn[k] = IntersectionOverUnion(AttractorOnGrid(RefinedMaps(search.Starts[k]), shape.Side, target.Pixels), shape);
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return drawn[a] > drawn[b]; });
-  while (order.size() > 1 && (static_cast<int>(order.size()) > Confirmed || !search.Starts[order.back()].Target)) order.pop_back();
+  // The best of the structure starts go on whatever their rank: a trunk or a copy out of place draws a poor
+  // attractor until its rework, yet holds the shape's structure, which the k-means starts seldom find.
+  std::vector<int> chosen;
+  auto choose = [&](int k) {
+    if (static_cast<int>(chosen.size()) < Confirmed && std::find(chosen.begin(), chosen.end(), k) == chosen.end()) chosen.push_back(k);
+  };
+  for (int kind : {MeansStarts, MeansStarts + BranchStarts}) {
+    for (int k : order) {
+      if (k >= kind && k < kind + (kind == MeansStarts ? BranchStarts : SimilarStarts) && search.Starts[k].Target) {
+        choose(k);
+        break;
+      }
+    }
+  }
+  for (int k : order) choose(k);
+  std::stable_sort(chosen.begin(), chosen.end(), [&](int a, int b) { return drawn[a] > drawn[b]; });
+  order = chosen;
+  while (order.size() > 1 && !search.Starts[order.back()].Target) order.pop_back();
   RunPhase(search, Phase::Polish, order);
   RunPhase(search, Phase::Attractor, order);
-  if (settings.ShowProgress) {
-    ShowBar(count, 1);
-    std::fputc('\n', stderr);
-  }
   FitResult best{{}, 0, -1};
   for (int k : order) {
-    for (const std::vector<AffineMap>& maps : {RefinedMaps(search.Starts[k]), search.Tuned[k]}) {
+    if (!search.Starts[k].Target) continue;
+    for (const std::vector<AffineMap>& maps : {RefinedMaps(search.Starts[k]), search.Tuned[k], search.Reworked[k]}) {
       if (maps.empty()) continue;
       std::vector<double> probabilities;
       for (const AffineMap& m : maps) probabilities.push_back(m.P);
       double overlap = AttractorOverlap(maps, probabilities, settings.Frame, shape);
       if (overlap > best.Overlap) best = {maps, CollageScore(target, maps), overlap};
     }
+  }
+  return best;
+}
+
+}  // namespace
+
+FitResult SearchMaps(const ShapeGrid& shape, const FitTarget& target, int count, const SearchSettings& settings) {
+  FitResult best{{}, 0, -1};
+  // A fit that already draws the shape well ends after one round, so that it never depends on the time left.
+  for (int round = 0; round < MostRounds; ++round) {
+    if (round > 0 && (best.Overlap >= GoodOverlap || FitStopRequested.load() || std::chrono::steady_clock::now() >= settings.Deadline)) break;
+    FitResult found = SearchRound(shape, target, count, settings, round);
+    if (found.Overlap > best.Overlap) best = found;
+  }
+  if (settings.ShowProgress) {
+    ShowBar(count, 1);
+    std::fputc('\n', stderr);
   }
   return best;
 }

@@ -17,6 +17,7 @@ struct SearchSettings {
   std::chrono::steady_clock::time_point Deadline;
   bool ShowProgress;  // a bar on standard error
   AttractorFrame Frame;  // where the attractor is judged
+  bool KeepCount;        // the number of maps was asked for: a junk map is moved, never dropped
 };
 
 struct FitResult {

@@ -278,6 +278,8 @@ Ellipse TakeBranch(std::vector<Branch>& branches, pcg32& random) {
 }
 
 constexpr int TrunkOrientations = 8;
+// The trunk of a branch start, and a junk map's new place, is one of this many heaviest branches.
+constexpr std::size_t HeaviestBranches = 3;
 
 // The search for copies of the whole inside it: these scales, turns of this many steps, mirrored or not,
 // the centroid's image on every CopyStride'th row and column; a copy lies inside when its samples' mean
@@ -413,7 +415,7 @@ std::vector<AffineMap> BranchStartingMaps(const ShapeGrid& shape, const FitTarge
   if (branches.empty()) return {};
   std::stable_sort(branches.begin(), branches.end(), [](const Branch& a, const Branch& b) { return a.Weight > b.Weight; });
   // The seed picks the trunk among the heaviest branches, by weight.
-  branches.resize(std::min<std::size_t>(branches.size(), 3));
+  branches.resize(std::min<std::size_t>(branches.size(), HeaviestBranches));
   pcg32 random(seed);
   const Ellipse trunk = TakeBranch(branches, random);
   const double cell = 1.0 / (12.0 * shape.Side * shape.Side);
@@ -432,4 +434,57 @@ std::vector<AffineMap> BranchStartingMaps(const ShapeGrid& shape, const FitTarge
     maps.insert(maps.end(), parts.begin() + 1, parts.end());
   }
   return WeighedByArea(std::move(maps));
+}
+
+std::vector<AffineMap> MapsOntoPart(const FitTarget& target, const std::vector<std::uint8_t>& part) {
+  const int n = target.Side;
+  double size = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+  for (int row = 0; row < n; ++row) {
+    for (int column = 0; column < n; ++column) {
+      if (!part[CellOf(n, row, column)]) continue;
+      const double x = (column + 0.5) / n, y = 1 - (row + 0.5) / n;
+      size += 1, sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y;
+    }
+  }
+  if (size == 0) return {};
+  const double cell = 1.0 / (12.0 * n * n), cx = sx / size, cy = sy / size;
+  const Ellipse whole = EllipseOf(target.Covariance[0], target.Covariance[1], target.Covariance[2], target.CentreX,
+                                  target.CentreY, cell);
+  const Ellipse piece = EllipseOf(sxx / size - cx * cx + cell, sxy / size - cx * cy, syy / size - cy * cy + cell, cx, cy, cell);
+  // Its share of the whole's size, by the two ellipses' areas.
+  const double share = std::min(1.0, (piece.Radii(0) * piece.Radii(1)) / (whole.Radii(0) * whole.Radii(1)));
+  std::vector<AffineMap> maps;
+  for (int orientation = 0; orientation < TrunkOrientations; ++orientation) maps.push_back(BranchMap(whole, piece, orientation));
+  for (int orientation = 0; orientation < 8; ++orientation) maps.push_back(SimilarMap(whole, piece, share, orientation));
+  return maps;
+}
+
+std::vector<AffineMap> TurnedMaps(const FitTarget& target, const AffineMap& m) {
+  const double cell = 1.0 / (12.0 * target.Side * target.Side);
+  const Ellipse whole = EllipseOf(target.Covariance[0], target.Covariance[1], target.Covariance[2], target.CentreX,
+                                  target.CentreY, cell);
+  // The ellipse the map carries the whole's onto: its moments A S A^T about the image of the centroid.
+  Eigen::Matrix2d linear, moments;
+  linear << m.A, m.B, m.C, m.D;
+  moments << target.Covariance[0], target.Covariance[1], target.Covariance[1], target.Covariance[2];
+  const Eigen::Matrix2d image = linear * moments * linear.transpose();
+  const Ellipse onto = EllipseOf(image(0, 0), image(0, 1), image(1, 1), m.A * target.CentreX + m.B * target.CentreY + m.E,
+                                 m.C * target.CentreX + m.D * target.CentreY + m.F, 1e-12);
+  std::vector<AffineMap> maps;
+  for (int orientation = 0; orientation < TrunkOrientations; ++orientation) maps.push_back(BranchMap(whole, onto, orientation));
+  return maps;
+}
+
+std::vector<AffineMap> MapsOntoBranches(const ShapeGrid& shape, const FitTarget& target) {
+  std::vector<Branch> branches = Branches(shape);
+  std::stable_sort(branches.begin(), branches.end(), [](const Branch& a, const Branch& b) { return a.Weight > b.Weight; });
+  branches.resize(std::min<std::size_t>(branches.size(), HeaviestBranches));
+  const double cell = 1.0 / (12.0 * shape.Side * shape.Side);
+  const Ellipse whole = EllipseOf(target.Covariance[0], target.Covariance[1], target.Covariance[2], target.CentreX,
+                                  target.CentreY, cell);
+  std::vector<AffineMap> maps;
+  for (const Branch& b : branches) {
+    for (int orientation = 0; orientation < TrunkOrientations; ++orientation) maps.push_back(BranchMap(whole, b.Shape, orientation));
+  }
+  return maps;
 }

@@ -1,6 +1,7 @@
 // F4: the editor's boxes refined toward a cover of the backdrop's shape, kept only when the attractor drawn
 // from them matches the backdrop better.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr int SliceEvaluations = 200;  // scores between looks at the keyboard: a tenth of a second or so
+// After the collage, the boxes are reworked and refined on their attractor, which is what F4 is judged by:
+// this many draws between looks at the keyboard (a draw takes a couple of milliseconds, so about half a
+// second; each slice starts the search's steps afresh, and shorter ones restart it too often to get far),
+// at most this many slices.
+constexpr int AttractorSliceEvaluations = 300;
+constexpr int MostAttractorSlices = 20;
 // The attractor is judged on a fixed number of threads: the chaos game's orbits depend on it, and F4 gives
 // the same boxes on every machine.
 constexpr int JudgingThreads = 2;
@@ -71,12 +78,12 @@ std::string TakeShape() {
   if (InsideCount(Fit.Shape) == 0) return "The backdrop shows no shape to fit.";
   Fit.Frame = {width, height, JudgingSeed, JudgingThreads};
   Fit.Target = PrepareTarget(Fit.Shape);
+  Fit.Target.Pixels = JudgedSide(width, height);
   return "";
 }
 
-// Sets the boxes to the refinement's best maps so far and draws them.
-void ShowBestMaps() {
-  const std::vector<AffineMap> best = RefinedMaps(Fit.Fit);
+// Sets the boxes to the maps and draws them.
+void ShowMaps(const std::vector<AffineMap>& best) {
   for (int box = 1; box <= BoxTable.BoxCount; ++box) {
     const AffineMap& m = best[box - 1];
     float p[8] = {0, static_cast<float>(m.A), static_cast<float>(m.B), static_cast<float>(m.C),
@@ -101,21 +108,40 @@ void FitToBackdrop() {
   const std::vector<AffineMap> start = DrawnMaps();
   const double before = DrawnOverlap(start);
   Fit.Fit = StartRefinement(Fit.Target, start);
-  for (int slice = 1;; ++slice) {
+  char line[ScreenWidth + 1];
+  // A window's quiet polls stand for a while of plotting, so the window is asked after every slice, which
+  // is long next to a plotted point; a script's wait counts its polls, and each slice takes one.
+  auto stopped = [] {
+    if (!Keyboard.CountedPolls) Keyboard.QuietPolls = 0;
+    return PollAnyKey();
+  };
+  bool stop = false;
+  for (int slice = 1; !stop; ++slice) {
     const bool more = RefineSlice(Fit.Fit, SliceEvaluations);
-    ShowBestMaps();
+    ShowMaps(RefinedMaps(Fit.Fit));
     if (!more) break;
-    char line[ScreenWidth + 1];
     std::snprintf(line, sizeof line, "Fitting to the backdrop: step %d, collage error %.5f; any key stops.", slice,
                   Fit.Fit.BestScore);
     ShowMessage(line);
-    // A slice is long next to a plotted point. A window's quiet polls stand for a while of plotting, so the
-    // window is asked after every slice; a script's wait counts its polls, and each slice takes one.
-    if (!Keyboard.CountedPolls) Keyboard.QuietPolls = 0;
-    if (PollAnyKey()) break;
+    stop = stopped();
+  }
+  // Then on the attractor: junk boxes moved, boxes turned in place, and small steps, until a slice gains
+  // nothing. No deadline, so that the same drawing and backdrop give the same boxes.
+  std::vector<AffineMap> maps = RefinedMaps(Fit.Fit);
+  double error = AttractorError(Fit.Target, Fit.Shape, maps);
+  for (int slice = 1; !stop && slice <= MostAttractorSlices; ++slice) {
+    const auto never = std::chrono::steady_clock::time_point::max();
+    const std::vector<AffineMap> next = slice == 1 ? ReworkByAttractor(Fit.Target, Fit.Shape, maps, true, AttractorSliceEvaluations, nullptr, never)
+                                                   : RefineByAttractor(Fit.Target, Fit.Shape, maps, AttractorSliceEvaluations, nullptr, never);
+    const double nextError = AttractorError(Fit.Target, Fit.Shape, next);
+    if (!(nextError < error)) break;
+    maps = next, error = nextError;
+    ShowMaps(maps);
+    std::snprintf(line, sizeof line, "Fitting to the backdrop: attractor step %d, error %.4f; any key stops.", slice, error);
+    ShowMessage(line);
+    stop = stopped();
   }
   const double after = DrawnOverlap(DrawnMaps());
-  char line[ScreenWidth + 1];
   if (after > before) {
     EditorState.Modified = true;
     std::snprintf(line, sizeof line, "Fit: IoU %.3f -> %.3f", before, after);

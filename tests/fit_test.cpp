@@ -278,6 +278,40 @@ TEST(FitAttractorRefinement, NeverScoresWorseAndMendsAMovedBranch) {
   EXPECT_GT(DrawnOverlap(tree, mended), DrawnOverlap(tree, moved) + 0.05);
 }
 
+// A map that covers nothing of its own goes away: moved where the others leave the shape bare when the number
+// of maps is kept, dropped when it is free. The tree's trunk shrunk to a speck (nothing then draws the trunk),
+// and the Sierpinski set with a near copy of one of its maps added.
+TEST(FitJunkMaps, AMapThatCoversNothingOfItsOwnIsMovedOrDropped) {
+  struct Case {
+    const char* Name;
+    int Into;          // the map made junk, or -1: a junk map added
+    bool KeepCount;
+    std::size_t Maps;  // after the rework
+    double Gain;       // the drawn overlap's least rise; a map dropped that was needed loses far more
+  };
+  const Case cases[] = {{"tree", 0, true, 3, 0.1}, {"sierpinski", -1, false, 3, -0.05}};
+  for (const Case& c : cases) {
+    const ExampleShape example = ExampleOnGrid(c.Name);
+    std::vector<AffineMap> maps = example.Maps;
+    if (c.Into < 0) {
+      AffineMap copy = maps[0];
+      copy.E += 0.002, copy.F += 0.001;
+      maps.push_back(copy);
+    } else {
+      maps[c.Into] = {0.003, 0, 0, 0.003, 0.5, 0.1, 0};
+    }
+    for (AffineMap& m : maps) m.P = 1.0 / maps.size();
+    const std::vector<int> junk = JunkMaps(example.Shape, maps);
+    EXPECT_FALSE(junk.empty()) << c.Name;
+    const std::vector<AffineMap> reworked = ReworkByAttractor(example.Target, example.Shape, maps, c.KeepCount, 600, nullptr,
+                                                              std::chrono::steady_clock::time_point::max());
+    EXPECT_EQ(reworked.size(), c.Maps) << c.Name;
+    EXPECT_TRUE(JunkMaps(example.Shape, reworked).empty()) << c.Name;
+    EXPECT_GT(DrawnOverlap(example, reworked), DrawnOverlap(example, maps) + c.Gain) << c.Name;
+    for (const AffineMap& m : reworked) EXPECT_LE(LargestStretch(m), MostStretch + 1e-9) << c.Name;
+  }
+}
+
 // ---- The program ----
 
 // An example set's silhouette, drawn by the renderer as NAME.png.

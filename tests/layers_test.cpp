@@ -255,6 +255,25 @@ TEST(FitToBackdrop, SaysWhatTheAttractorGainedOrThatItKeptTheBoxes) {
   EXPECT_GT(is, was);
 }
 
+// From a rough hand cover of four boxes, F4 comes near what boxshape-fit reaches with four maps on the same
+// picture (about 0.92): the benchmark's tree with a trunk and three branches, drawn as the benchmark draws it.
+// The collage alone stops near 0.88; the rework and refinement on the attractor carry it past 0.91.
+TEST(FitToBackdrop, ARoughCoverOfATreeComesNearTheFittersOverlap) {
+  const std::string rough =
+      " 4 \n 0 \n"
+      "   0.04000   0.00000   0.00000   0.32000   0.48000   0.06000   0.01917\n"
+      "   0.38971  -0.22500   0.22500   0.38971   0.31864   0.23412   0.32240\n"
+      "   0.50000   0.00000   0.00000   0.50000   0.25000   0.39000   0.69677\n"
+      "   0.38971   0.22500  -0.22500   0.38971   0.29164   0.45912   1.00000\n";
+  const std::string drawTree = std::string("\"") + BOXSHAPE_RENDER + "\" \"" + BOXSHAPE_EXAMPLES +
+                               "/../bench/fit-targets/tree4.box\" --size 256x256 --mode dots --invert --threads 2 -o tree4.png >/dev/null;";
+  ReplayResult run = RunReplay("<F3>tree4.png<Enter><F4><wait 100000>", {{"rough.box", rough}}, drawTree, "rough.box");
+  float was = 0, is = 0;
+  ASSERT_EQ(std::sscanf(Trimmed(run.Row2).c_str(), "Fit: IoU %f -> %f", &was, &is), 2) << run.Row2;
+  EXPECT_LT(was, 0.2);
+  EXPECT_GE(is, 0.9);
+}
+
 // In the scripted driver every poll of a wait lets the fit go on a slice, as the window's time does: a
 // long enough wait reaches the end, and the same boxes whatever its length beyond that.
 TEST(FitToBackdrop, AWaitsPollsLetItGoOnAndLongWaitsGiveTheSameBoxes) {

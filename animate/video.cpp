@@ -15,6 +15,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 struct VideoState {
   VideoKind Kind;
@@ -33,7 +35,10 @@ struct VideoState {
   AVFilterGraph* Graph = nullptr;  // GIF only
   AVFilterContext* Source = nullptr;
   AVFilterContext* Sink = nullptr;
+  std::vector<std::uint8_t> Pixels;  // the frame being encoded
+  std::future<std::string> Encoding;  // its encoding, under way while the caller makes the next frame
   ~VideoState() {
+    if (Encoding.valid()) Encoding.wait();
     avfilter_graph_free(&Graph);
     av_packet_free(&Packet);
     av_frame_free(&Rgb);
@@ -155,7 +160,9 @@ std::string StartVideo(Video& video, VideoKind kind, int width, int height, int 
   v.Codec->time_base = AVRational{1, fps};
   v.Codec->framerate = AVRational{fps, 1};
   v.Codec->pix_fmt = kind == VideoKind::Gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
-  v.Codec->thread_count = threads;
+  // x264 on one thread: its frame comes while the next picture is made on the others, and threads of its
+  // own would only take turns with those.
+  v.Codec->thread_count = kind == VideoKind::Mp4 ? 1 : threads;
   v.Codec->gop_size = fps;
   if (kind == VideoKind::Mp4) {
     av_opt_set(v.Codec->priv_data, "preset", "veryfast", 0);
@@ -186,8 +193,9 @@ std::string StartVideo(Video& video, VideoKind kind, int width, int height, int 
   return v.Scale ? "" : "cannot convert the pictures' colours for the encoder";
 }
 
-std::string AddVideoFrame(Video& video, const std::vector<std::uint8_t>& rgb) {
-  VideoState& v = *video.State;
+namespace {
+
+std::string EncodeFrame(VideoState& v, const std::vector<std::uint8_t>& rgb) {
   // The encoder or the filters may still hold the last frame's buffers: each frame gets buffers of its own.
   if (v.Kind != VideoKind::Gif) {
     if (av_frame_make_writable(v.Frame) < 0) return "not enough memory";
@@ -208,9 +216,28 @@ std::string AddVideoFrame(Video& video, const std::vector<std::uint8_t>& rgb) {
   return DrainFilters(v);
 }
 
+// The last frame's encoding, waited for: "" or its error.
+std::string Encoded(VideoState& v) { return v.Encoding.valid() ? v.Encoding.get() : ""; }
+
+}  // namespace
+
+std::string AddVideoFrame(Video& video, std::vector<std::uint8_t>& rgb) {
+  VideoState& v = *video.State;
+  std::string error = Encoded(v);
+  if (!error.empty()) return error;
+  std::swap(v.Pixels, rgb);
+  try {
+    v.Encoding = std::async(std::launch::async, [&v] { return EncodeFrame(v, v.Pixels); });
+  } catch (const std::system_error&) {
+    return EncodeFrame(v, v.Pixels);  // no thread to spare: encoded here
+  }
+  return "";
+}
+
 std::string FinishVideo(Video& video, std::string& bytes) {
   VideoState& v = *video.State;
-  std::string error;
+  std::string error = Encoded(v);
+  if (!error.empty()) return error;
   if (v.Kind == VideoKind::Gif) {
     int status = av_buffersrc_add_frame_flags(v.Source, nullptr, 0);
     if (status < 0) return "the palette filters failed: " + ErrorText(status);

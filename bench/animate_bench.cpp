@@ -1,6 +1,7 @@
 // boxshape-animate's cost: a 1920 x 1080 morph between two examples at density 50, H.264, 2 threads, end
 // to end (matching, interpolation, counting, toning, encoding), beside the same frames counted and toned
-// as stills. BOXSHAPE_BENCH_SECONDS shortens the clip (default 4).
+// as stills. BOXSHAPE_BENCH_SECONDS shortens the clip (default 4). The two are best compared run between
+// each other: build/animate_bench --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

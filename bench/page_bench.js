@@ -59,6 +59,26 @@ async function dragLive(page) {
     + `${seen.moves.toFixed(0)} pointer moves/s, ${seen.points} points a redraw at the end`);
 }
 
+// "Save picture" of the fern, 1920 x 1080 at density 100: from the click to the picture drawn (handed to the
+// browser), and to the PNG encoded and offered.
+async function savePicture(page) {
+  await page.evaluate(() => {
+    const offer = BoxshapePage.offerPicture;
+    BoxshapePage.offerPicture = async (...picture) => {
+      window.pictureDrawn = performance.now();
+      const result = await offer(...picture);
+      window.pictureOffered = performance.now();
+      return result;
+    };
+  });
+  await press(page, ['g', ...'examples/fern.box', 'Enter']);
+  const clicked = await page.evaluate(() => { document.getElementById('picture-button').click(); return performance.now(); });
+  await page.waitForFunction(() => window.pictureOffered, { timeout: 120000 });
+  const [drawn, offered] = await page.evaluate(() => [window.pictureDrawn, window.pictureOffered]);
+  console.log(`Save picture, fern, 1920 x 1080, density 100: drawn in ${((drawn - clicked) / 1000).toFixed(2)} s, `
+    + `offered as a PNG after ${((offered - clicked) / 1000).toFixed(2)} s`);
+}
+
 const siteFolder = resolve(process.argv[2] || 'build-web/site');
 const seconds = Number(process.argv[3] || 5);
 const site = await serveSite(siteFolder);
@@ -99,6 +119,7 @@ try {
       + `${rate(start, filling, 'pictures').toFixed(0)} pictures/s while the attractor fills in (first 0.5 s)`);
   }
   await dragLive(page);
+  await savePicture(page);
 } finally {
   await browser.close();
   await site.close();

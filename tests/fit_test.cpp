@@ -361,11 +361,15 @@ TEST(FitProgram, KnownShapesReachTheirOverlapAndTheFilesLoadAndRender) {
   }
 }
 
+// Given time to end on its own: a search its deadline cuts gives what it had found by then.
 TEST(FitProgram, TheSameSeedAndThreadsGiveTheSameFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a whole search takes minutes under AddressSanitizer; the other fits check its memory";
+#endif
   Folder folder;
   DrawSierpinski(folder);
   for (const char* output : {"a.box", "b.box"}) {
-    Outcome fit = Fit(folder, std::string("sierpinski.png --maps 3 --seed 7 --threads 2 -o ") + output);
+    Outcome fit = Fit(folder, std::string("sierpinski.png --maps 3 --seed 7 --threads 2 --time 100000 -o ") + output);
     ASSERT_EQ(fit.Status, 0) << fit.Err;
   }
   EXPECT_EQ(ReadAll(folder.At("a.box")), ReadAll(folder.At("b.box")));

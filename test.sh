@@ -31,7 +31,10 @@ CXX=clang++ cmake -S . -B build-fuzz -DBOXSHAPE_FUZZ=ON -DBUILD_TESTING=OFF >/de
 fuzz param_reader_fuzz corpus 60
 fuzz ifs_reader_fuzz ifs_corpus 30
 
-# The web page in headless Chromium, its pictures against the scripted driver built above.
+# The web page in headless Chromium, its pictures against the scripted driver built above; first the
+# page's own chaos kernel against the portable one, in Node.
 scripts/build-web.sh
+cmake --build build-web -j"$jobs" --target chaos_kernel_wasm_test
+node build-web/chaos_kernel_wasm_test.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js build-web/site build/boxshape-replay

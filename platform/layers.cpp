@@ -33,8 +33,12 @@ Window AreaWindow(const LiveLayerRequest& live) {
 }
 
 // The drawing area's own picture: the backdrop fitted into the unit square, the attractor over it.
-void DrawArea(const LayerSet& layers, const Window& view, int width, int height, std::vector<std::uint8_t>& rgb) {
-  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+void DrawArea(const LayerSet& layers, const Window& view, int width, int height, std::vector<std::uint8_t>& rgba) {
+  // Opaque black beneath, unless the attractor's pixels are the whole picture.
+  if (!layers.Backdrop.empty() || layers.Live.MapCount == 0) {
+    rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4) rgba[alpha] = 255;
+  }
   if (!layers.Backdrop.empty()) {
     // Fitted into x 0..1, y 0..1 with its aspect kept, centred.
     double scale = 1.0 / std::max(layers.BackdropWidth, layers.BackdropHeight);
@@ -49,7 +53,8 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
         const std::uint8_t* p = &layers.Backdrop[(static_cast<std::size_t>(row) * layers.BackdropWidth +
                                                   static_cast<std::size_t>(column)) * 4];
         double share = BackdropShare * p[3] / 255;
-        for (int c = 0; c < 3; ++c) rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(p[c] * share);
+        std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(p[c] * share);
       }
     }
   }
@@ -74,13 +79,13 @@ void DrawArea(const LayerSet& layers, const Window& view, int width, int height,
   PictureStyle style = {PictureMode::Maps, 2.2, 1, 1, 0, 1, false, false, {0, 0, 0}, BuiltInPalette(PaletteNames().front())};
   style.PointsPerCount = static_cast<double>(job.Points) / (static_cast<double>(width) * height);
   if (layers.Backdrop.empty()) {
-    CountsToRgb(counts, width, height, style, rgb);
+    CountsToRgba(counts, width, height, style, rgba);
     return;
   }
   std::vector<std::uint8_t> attractor;
-  CountsToRgb(counts, width, height, style, attractor);
+  CountsToRgba(counts, width, height, style, attractor);
   // The attractor lies over the backdrop: the brighter of the two, channel by channel.
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::max(rgb[i], attractor[i]);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::max(rgba[i], attractor[i]);
 }
 
 }  // namespace
@@ -110,7 +115,7 @@ void DrawLayers(const LayerSet& layers, int frameWidth, int frameHeight, LayerPi
   picture.FrameWidth = frameWidth;
   picture.FrameHeight = frameHeight;
   picture.X1 = area.X1, picture.Y1 = area.Y1, picture.X2 = area.X2, picture.Y2 = area.Y2;
-  DrawArea(layers, AreaWindow(geometry), area.X2 - area.X1, area.Y2 - area.Y1, picture.Rgb);
+  DrawArea(layers, AreaWindow(geometry), area.X2 - area.X1, area.Y2 - area.Y1, picture.Rgba);
 }
 
 void ComposeFrame(const LayerPicture& picture, const std::uint32_t* screenPicture, std::uint32_t* frame, int pitch) {
@@ -126,7 +131,7 @@ void ComposeFrame(const LayerPicture& picture, const std::uint32_t* screenPictur
       if (screenRow[screenColumn[x]] == LitColour) {
         out = LitColour;
       } else if (inArea && x >= picture.X1 && x < picture.X2) {
-        const std::uint8_t* p = &picture.Rgb[(static_cast<std::size_t>(y - picture.Y1) * areaWidth + (x - picture.X1)) * 3];
+        const std::uint8_t* p = &picture.Rgba[(static_cast<std::size_t>(y - picture.Y1) * areaWidth + (x - picture.X1)) * 4];
         out = 0xFF000000u | (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
       } else {
         out = DarkColour;

@@ -30,7 +30,7 @@ void FitLivePoints(LayerSet& layers, double spentMicroseconds, double targetMicr
 struct LayerPicture {
   int FrameWidth = 0, FrameHeight = 0;
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // the drawing area in the frame, X2 and Y2 excluded
-  std::vector<std::uint8_t> Rgb;       // (X2 - X1) x (Y2 - Y1) red, green, blue
+  std::vector<std::uint8_t> Rgba;      // (X2 - X1) x (Y2 - Y1) red, green, blue and an alpha of 255
 };
 
 // Called when the layers or the frame's size change: plays the live points, fits the backdrop.

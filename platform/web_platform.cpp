@@ -34,7 +34,7 @@ LayerPicture LayersDrawn;
 bool LayersStale = false;
 // The live points of a frame follow the time the last frame took, so that a drag stays smooth and a set
 // whose orbit runs off costs no more than one that stays.
-constexpr double LayerMicroseconds = 12000;
+constexpr double LayerMicroseconds = 10000;
 // Polls of the keyboard so far, one a plotted point while plotting; the page benchmark reads them.
 double PollCount = 0;
 long long PollsGranted = 0;  // quiet polls promised by the last look
@@ -70,17 +70,17 @@ EM_JS(void, PageBackdropPixels, (std::uint8_t* rgba, int bytes), {
 // The size of the page's layer beneath the screen, in the device's pixels, packed as width x 65536 + height.
 EM_JS(int, PageLayerSize, (), { return BoxshapePage.layerSize(); });
 // The live attractor's picture for the drawing area (x1, y1 to x2, y2 excluded, in a frame of the layer's
-// size), red, green and blue bytes; no pixels: no live layer.
-EM_JS(void, ShowLiveInPage, (const std::uint8_t* rgb, int x1, int y1, int x2, int y2), {
-  BoxshapePage.showLive(rgb ? HEAPU8.subarray(rgb, rgb + (x2 - x1) * (y2 - y1) * 3) : null, x1, y1, x2, y2);
+// size), RGBA bytes; no pixels: no live layer.
+EM_JS(void, ShowLiveInPage, (const std::uint8_t* rgba, int x1, int y1, int x2, int y2), {
+  BoxshapePage.showLive(rgba ? HEAPU8.subarray(rgba, rgba + (x2 - x1) * (y2 - y1) * 4) : null, x1, y1, x2, y2);
 });
-// The browser encodes the width x height red, green, blue bytes as a PNG with the two text chunks (keyword,
+// The browser encodes the width x height opaque RGBA pixels as a PNG with the two text chunks (keyword,
 // bytes) and offers it as a download named name: 0 done, 1 the browser cannot.
-EM_ASYNC_JS(int, OfferPictureInPage, (const std::uint8_t* rgb, int width, int height, const char* name,
+EM_ASYNC_JS(int, OfferPictureInPage, (const std::uint8_t* rgba, int width, int height, const char* name,
                                       const char* key1, const char* text1, int length1,
                                       const char* key2, const char* text2, int length2), {
   const copy = (at, length) => HEAPU8.slice(at, at + length);
-  return await BoxshapePage.offerPicture(copy(rgb, width * height * 3), width, height, UTF8ToString(name),
+  return await BoxshapePage.offerPicture(copy(rgba, width * height * 4), width, height, UTF8ToString(name),
                                          [[UTF8ToString(key1), copy(text1, length1)], [UTF8ToString(key2), copy(text2, length2)]]);
 });
 // The page says the editor has ended and offers a new start; the editor waits for good.
@@ -109,7 +109,7 @@ void ShowLiveIfStale() {
   double start = emscripten_get_now();
   DrawLayers(Layers, width, height, LayersDrawn);
   FitLivePoints(Layers, (emscripten_get_now() - start) * 1000, LayerMicroseconds);
-  ShowLiveInPage(LayersDrawn.Rgb.data(), LayersDrawn.X1, LayersDrawn.Y1, LayersDrawn.X2, LayersDrawn.Y2);
+  ShowLiveInPage(LayersDrawn.Rgba.data(), LayersDrawn.X1, LayersDrawn.Y1, LayersDrawn.X2, LayersDrawn.Y2);
 }
 
 void ShowPictureIfChanged() {
@@ -231,12 +231,12 @@ std::string PlatformOfferPicture(const std::string& drawing, int width, int heig
   TextChunks text;
   std::string error = DefaultPicture(drawing, width, height, picture, text);
   if (!error.empty()) return "Can't draw: " + error + ".";
-  std::vector<std::uint8_t> rgb;
-  CountsToRgb(picture.Counts, width, height, picture.Style, rgb);
+  std::vector<std::uint8_t> rgba;
+  CountsToRgba(picture.Counts, width, height, picture.Style, rgba);
   picture.Counts = {};
   const auto& [key1, text1] = text.at(0);
   const auto& [key2, text2] = text.at(1);
-  if (OfferPictureInPage(rgb.data(), width, height, fileName.c_str(), key1.c_str(), text1.data(), static_cast<int>(text1.size()),
+  if (OfferPictureInPage(rgba.data(), width, height, fileName.c_str(), key1.c_str(), text1.data(), static_cast<int>(text1.size()),
                          key2.c_str(), text2.data(), static_cast<int>(text2.size())) != 0) {
     return "Can't save the picture: this browser cannot encode PNG pictures.";
   }

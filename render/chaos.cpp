@@ -147,7 +147,12 @@ class CellBuffer {
   void* Cells;
 
  private:
+#ifdef __EMSCRIPTEN__
+  // The page's memory has no huge pages, and its mapping zeroes every byte asked for.
+  static constexpr std::size_t HugePage = 4096, SmallPage = 4096;
+#else
   static constexpr std::size_t HugePage = std::size_t{2} << 20, SmallPage = 4096;
+#endif
   void* Mapped;
   std::size_t Bytes, Size;
 };

@@ -76,6 +76,9 @@ std::vector<ChaosKernels> AvailableChaosKernels() {
   if (__builtin_cpu_supports("avx2")) kernels.push_back(Avx2Kernels);
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) kernels.push_back(Avx512Kernels);
 #endif
+#ifdef __wasm_simd128__
+  kernels.push_back(Simd128Kernels);
+#endif
   return kernels;
 }
 

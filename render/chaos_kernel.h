@@ -69,11 +69,15 @@ struct ChaosKernels {
 // Cells of one thread beyond which the kernels fetch each cell's line ahead of its count.
 constexpr std::size_t FetchAheadBytes = std::size_t{16} << 20;
 
-// The portable kernels and the variants for x86-64 vector units, each in its own file built for them.
+// The portable kernels and the variants for x86-64 vector units, each in its own file built for them,
+// and for WebAssembly's vectors in the page.
 extern const ChaosKernels PortableKernels;
 #if BOXSHAPE_X86_KERNELS
 extern const ChaosKernels Avx2Kernels;
 extern const ChaosKernels Avx512Kernels;
+#endif
+#ifdef __wasm_simd128__
+extern const ChaosKernels Simd128Kernels;
 #endif
 
 // Every variant this processor runs, the portable one first (for tests and benchmarks).

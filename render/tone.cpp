@@ -82,6 +82,7 @@ void ShadeInto(const Block& block, const PictureStyle& style, const Rgb& plain, 
     p[0] = byte(pixel.R), p[1] = byte(pixel.G), p[2] = byte(pixel.B);
   }
   if (style.Transparent) p[grey ? 1 : 3] = byte(shade.Cover);
+  else if (channels == 4) p[3] = 255;
 }
 
 }  // namespace
@@ -112,14 +113,17 @@ void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::ui
   const std::size_t stride = static_cast<std::size_t>(width) * k;
   const Rgb plain = style.Invert ? Rgb{0, 0, 0} : Rgb{1, 1, 1};
   if (style.Mode == PictureMode::Dots) std::fill(out.begin(), out.end(), 0);
-  // Most pixels of a sparse picture are unvisited: they take the ground's bytes at once.
-  std::uint8_t ground[4] = {};
-  if (channels > 0) ShadeInto(Block{}, style, plain, channels, ground);
-  for (int column = 0; column < width; ++column) {
-    if (k == 1 && channels > 0 && Visits(counts[static_cast<std::size_t>(row) * stride + column], style.Mode) == 0) {
-      std::copy(ground, ground + channels, &out[static_cast<std::size_t>(column) * channels]);
-      continue;
+  // Most pixels of a sparse picture are unvisited: the row starts as the ground, copied in doubling
+  // blocks, and they are left as they are.
+  if (channels > 0) {
+    ShadeInto(Block{}, style, plain, channels, out.data());
+    const std::size_t bytes = static_cast<std::size_t>(width) * channels;
+    for (std::size_t filled = channels; filled < bytes; filled *= 2) {
+      std::copy_n(out.begin(), std::min(filled, bytes - filled), out.begin() + filled);
     }
+  }
+  for (int column = 0; column < width; ++column) {
+    if (k == 1 && channels > 0 && Visits(counts[static_cast<std::size_t>(row) * stride + column], style.Mode) == 0) continue;
     const Block block = Gather(counts, sums, static_cast<std::size_t>(row) * k * stride + static_cast<std::size_t>(column) * k, stride, style, plain);
     if (style.Mode == PictureMode::Dots) {
       if ((block.Covered > 0) != style.Invert) out[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
@@ -130,15 +134,28 @@ void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::ui
 }
 
 
-void CountsToRgb(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
-                 std::vector<std::uint8_t>& rgb) {
-  const int channels = 3;
+namespace {
+
+void CountsToPixels(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style, int channels,
+                    std::vector<std::uint8_t>& pixels) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
   const std::vector<std::uint32_t> noSums;
-  rgb.resize(rowBytes * height);
+  pixels.resize(rowBytes * height);
   std::vector<std::uint8_t> row(rowBytes);
   for (int y = 0; y < height; ++y) {
     FillRow(counts, noSums, width, y, style, channels, row);
-    std::copy(row.begin(), row.end(), rgb.begin() + rowBytes * y);
+    std::copy(row.begin(), row.end(), pixels.begin() + rowBytes * y);
   }
+}
+
+}  // namespace
+
+void CountsToRgb(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
+                 std::vector<std::uint8_t>& rgb) {
+  CountsToPixels(counts, width, height, style, 3, rgb);
+}
+
+void CountsToRgba(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
+                  std::vector<std::uint8_t>& rgba) {
+  CountsToPixels(counts, width, height, style, 4, rgba);
 }

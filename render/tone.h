@@ -36,10 +36,13 @@ Shade ShadePixel(double exposure, const Rgb& ink, double gamma, double vibrancy)
 // One row of a width x height picture from the counts, `channels` bytes a pixel (0: packed bits for dots;
 // 1 grey, 2 grey and alpha, 3 RGB, 4 RGB and alpha); `sums` the blend mode's
 // coordinate sums beside the counts, empty in other modes. Called per row by
-// the PNG writer and by CountsToRgb.
+// the PNG writer and by CountsToRgb. Four channels without transparency are opaque (alpha 255).
 void FillRow(const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& sums, int width, int row,
              const PictureStyle& style, int channels, std::vector<std::uint8_t>& out);
-// The counts as 8-bit red, green, blue, width x height, toned as the PNG writer tones them; for the
-// editor's live layer.
+// The counts as 8-bit red, green, blue, width x height, toned as the PNG writer tones them.
 void CountsToRgb(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
                  std::vector<std::uint8_t>& rgb);
+// The same with a fourth byte a pixel, as a canvas takes them: the alpha, 255 unless the style is
+// transparent. For the editor's live layer and the page's pictures.
+void CountsToRgba(const std::vector<std::uint32_t>& counts, int width, int height, const PictureStyle& style,
+                  std::vector<std::uint8_t>& rgba);

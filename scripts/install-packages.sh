@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when they are missing.
 set -e
-packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
+packages="build-essential cmake pkg-config libsdl2-dev libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev python3"
 # boxshape-render
 packages="$packages libpng-dev libcli11-dev libpcg-cpp-dev"
 # boxshape-fit

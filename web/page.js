@@ -16,7 +16,10 @@ var BoxshapePage = (() => {
   const Store = '/store';      // the copy in the browser's storage (IndexedDB)
   let image = null;
   let backdrop = null;         // the backdrop picture, an ImageBitmap, or null
-  let live = null;             // the live attractor: { picture: a canvas, x, y: where it lies in the layer }
+  let live = null;             // the live attractor: { pixels: ImageData, x, y: where it lies in the layer }
+  let livePicture = null;      // the live attractor as a canvas, to lighten a backdrop with
+  let layerPixels = null;      // the layer's size in the device's pixels, until the canvas is resized
+  let seeThrough = false;      // the drawing area's dark pixels on the canvas let the layer through
   let geometry = null;         // the world window and drawing area, as the editor last said
   // What the editor and the page share, read from the module once it has loaded: the backdrop's
   // faintness and its largest side.
@@ -262,8 +265,11 @@ var BoxshapePage = (() => {
 
   // The layer beneath the screen, in the device's pixels.
   function layerSize() {
-    const box = canvas.getBoundingClientRect();
-    return [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
+    if (!layerPixels) {
+      const box = canvas.getBoundingClientRect();
+      layerPixels = [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
+    }
+    return layerPixels;
   }
 
   // The layer beneath the screen at the page's resolution: the backdrop, faint, fitted into the unit square,
@@ -272,14 +278,25 @@ var BoxshapePage = (() => {
     const layer = document.getElementById('backdrop');
     layer.hidden = !backdrop && !live;
     if (layer.hidden) return;
-    [layer.width, layer.height] = layerSize();
+    const [width, height] = layerSize();
+    // Setting a canvas's size clears it and makes its pixels anew, even at the same size.
+    if (layer.width !== width || layer.height !== height) [layer.width, layer.height] = [width, height];
     const g = layer.getContext('2d');
     g.fillStyle = '#000';
     g.fillRect(0, 0, layer.width, layer.height);
-    if (backdrop) drawBackdrop(layer, g);
+    if (!backdrop) {
+      // Lightening black is putting.
+      if (live) g.putImageData(live.pixels, live.x, live.y);
+      return;
+    }
+    drawBackdrop(layer, g);
     if (live) {
+      if (!livePicture || livePicture.width !== live.pixels.width || livePicture.height !== live.pixels.height) {
+        livePicture = Object.assign(document.createElement('canvas'), { width: live.pixels.width, height: live.pixels.height });
+      }
+      livePicture.getContext('2d').putImageData(live.pixels, 0, 0);
       g.globalCompositeOperation = 'lighten';
-      g.drawImage(live.picture, live.x, live.y);
+      g.drawImage(livePicture, live.x, live.y);
       g.globalCompositeOperation = 'source-over';
     }
   }
@@ -307,12 +324,14 @@ var BoxshapePage = (() => {
   // pixels let them through.
   function putImage() {
     if (!image) return;
+    seeThrough = Boolean(backdrop || live);
     if (image.width === canvas.width) {
       const [v1, w1, v2, w2] = geometry.view;
+      // Little-endian words: red is the low byte, alpha the high one.
+      const words = new Uint32Array(image.data.buffer);
       for (let y = w1; y <= w2; y += 1) {
-        for (let x = v1; x <= v2; x += 1) {
-          const at = (y * image.width + x) * 4;
-          image.data[at + 3] = (backdrop || live) && image.data[at] === 0 ? 0 : 255;
+        for (let at = y * image.width + v1, end = y * image.width + v2; at <= end; at += 1) {
+          words[at] = seeThrough && (words[at] & 0xFF) === 0 ? words[at] & 0xFFFFFF : words[at] | 0xFF000000;
         }
       }
     }
@@ -563,22 +582,10 @@ var BoxshapePage = (() => {
     return pngChunk('zTXt', data);
   }
 
-  // Red, green and blue bytes as the canvas's opaque pixels.
-  function opaquePixels(rgb, width, height) {
-    const pixels = new ImageData(width, height);
-    for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
-      pixels.data[to] = rgb[from];
-      pixels.data[to + 1] = rgb[from + 1];
-      pixels.data[to + 2] = rgb[from + 2];
-      pixels.data[to + 3] = 255;
-    }
-    return pixels;
-  }
-
   // 0 once the download is offered, 1 when the browser cannot encode the picture.
-  async function offerPicture(rgb, width, height, name, texts) {
+  async function offerPicture(rgba, width, height, name, texts) {
     try {
-      const pixels = opaquePixels(rgb, width, height);
+      const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
       const picture = new OffscreenCanvas(width, height);
       picture.getContext('2d').putImageData(pixels, 0, 0);
       const png = new Uint8Array(await (await picture.convertToBlob({ type: 'image/png' })).arrayBuffer());
@@ -667,10 +674,13 @@ var BoxshapePage = (() => {
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     document.getElementById('touch').addEventListener('click', onTouchButton);
     // The editor draws the live attractor again at the new size.
-    window.addEventListener('resize', () => {
+    const resized = () => {
+      layerPixels = null;
       drawLayers();
       wakeEditor();
-    });
+    };
+    window.addEventListener('resize', resized);
+    new ResizeObserver(resized).observe(canvas);
     const backdropInput = document.getElementById('backdrop-input');
     const backdropButton = document.getElementById('backdrop-button');
     backdropButton.addEventListener('click', () => {
@@ -776,21 +786,20 @@ var BoxshapePage = (() => {
       const [width, height] = layerSize();
       return width * 65536 + height;
     },
-    // The live attractor's red, green and blue bytes for x1, y1 to x2, y2 of the layer; null: none.
-    showLive(rgb, x1, y1, x2, y2) {
-      if (!rgb) {
+    // The live attractor's opaque RGBA pixels for x1, y1 to x2, y2 of the layer; null: none.
+    showLive(rgba, x1, y1, x2, y2) {
+      if (!rgba) {
         live = null;
       } else {
         const width = x2 - x1, height = y2 - y1;
-        const pixels = opaquePixels(rgb, width, height);
-        const picture = live && live.picture.width === width && live.picture.height === height
-          ? live.picture : Object.assign(document.createElement('canvas'), { width, height });
-        picture.getContext('2d').putImageData(pixels, 0, 0);
-        live = { picture, x: x1, y: y1 };
+        const pixels = live && live.pixels.width === width && live.pixels.height === height
+          ? live.pixels : new ImageData(width, height);
+        pixels.data.set(rgba);
+        live = { pixels, x: x1, y: y1 };
         page.livePictures += 1;
       }
       drawLayers();
-      putImage();
+      if (seeThrough !== Boolean(backdrop || live)) putImage();
     },
     livePictures: 0,  // live attractors shown so far, for the page benchmark
     beep() {

@@ -23,11 +23,8 @@
 #include <system_error>
 #include <thread>
 
-#include "boxes/box_table.h"
-#include "files/param_file.h"
 #include "files/save_file.h"
 #include "files/save_signals.h"
-#include "ifs/param_table.h"
 #include "maps/param_text.h"
 #include "render/chaos.h"
 #include "render/construction.h"
@@ -39,8 +36,7 @@
 #include "render/picture_job.h"
 #include "render/picture_options.h"
 #include "render/settings.h"
-#include "screen/screen.h"
-#include "shell/editor_state.h"
+#include "shell/plot_like_editor.h"
 
 namespace {
 
@@ -104,7 +100,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   auto* list = app.add_flag("--list", o.List, "print every set of a file of named sets: name, maps, 2D or 3D, line");
   auto* info = app.add_flag("--info", o.Info, "print per map its figures, contractivity, dimension and bounds");
   auto* convert = app.add_flag("--convert", o.Convert, "write INPUT in the other file form to --output");
-  const std::string likeHelp = "the " + std::to_string(ScreenPixelWidth) + " x " + std::to_string(ScreenPixelHeight) +
+  const std::string likeHelp = "the " + std::to_string(EditorScreenWidth) + " x " + std::to_string(EditorScreenHeight) +
                                " picture the editor's \"f\" plots, with --points points";
   auto* like = app.add_flag("--like-editor", o.LikeEditor, likeHelp);
   app.add_flag("--wide", o.Wide, "with --like-editor: the editor's zoomed-out window")->needs(like);
@@ -231,20 +227,6 @@ int RunConvert(const MapSystem& system, const Options& o) {
   return 0;
 }
 
-// Puts the maps into the editor's tables as its loader does: each box rebuilt from its coefficients. False,
-// with the tables as they were, when a corner would lie beyond the floats.
-bool LoadIntoEditor(const MapSystem& system) {
-  static ParamFileContents contents;
-  const MapTable maps = TableOf(system);
-  contents.BoxCount = maps.Count;
-  for (int box = 1; box <= maps.Count; ++box) {
-    std::copy(maps.P[box], maps.P[box] + 8, contents.Params[box]);
-    if (!BuildCorners(contents.Params[box], contents.CornerX[box], contents.CornerY[box])) return false;
-  }
-  SetBoxesFromMaps(contents);
-  return true;
-}
-
 // The editor's own plot, bit for bit: the one place where the renderer runs the editor's code.
 int RunLikeEditor(const MapSystem& system, const Options& o, long long points, const TextChunks& text) {
   if (system.Maps.size() > static_cast<std::size_t>(MaxBoxes)) {
@@ -252,15 +234,13 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
                             std::to_string(MaxBoxes));
   }
   OpenPending(o.Output);
-  StartUp();
-  if (o.Wide) ToggleZoom();
-  if (!LoadIntoEditor(system)) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
   // The editor's plot runs to its last point: on a thread of its own, so that Ctrl-C ends the program at once.
   std::atomic<bool> plotted{false};
+  std::vector<std::uint8_t> bits;
   std::thread plot;
   try {
     plot = std::thread([&] {
-      PlotAttractorPoints(points);
+      bits = PlotLikeEditor(TableOf(system), o.Wide, points);
       plotted.store(true);
     });
   } catch (const std::exception&) {
@@ -271,7 +251,8 @@ int RunLikeEditor(const MapSystem& system, const Options& o, long long points, c
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   plot.join();
-  std::string error = WriteBitsPng(Pending.File, Screen.Pixels, ScreenPixelWidth, ScreenPixelHeight, o.Invert, text);
+  if (bits.empty()) Fail(FailureStatus, "--like-editor: a box of the set would reach beyond the floats");
+  std::string error = WriteBitsPng(Pending.File, bits.data(), EditorScreenWidth, EditorScreenHeight, o.Invert, text);
   if (!error.empty()) Fail(FailureStatus, o.Output + ": " + error);
   CommitPending();
   return 0;
@@ -423,7 +404,7 @@ int Run(int argc, char** argv) {
 
   int width = 0, height = 0;
   if (o.LikeEditor) {
-    width = ScreenPixelWidth, height = ScreenPixelHeight;
+    width = EditorScreenWidth, height = EditorScreenHeight;
   } else {
     PictureSize(o, width, height, Fail);
   }

@@ -34,7 +34,8 @@ fuzz ifs_reader_fuzz ifs_corpus 30
 # The web page in headless Chromium, its pictures against the scripted driver built above; first the
 # page's own chaos kernel against the portable one, in Node.
 scripts/build-web.sh
-cmake --build build-web -j"$jobs" --target chaos_kernel_wasm_test
+# Emscripten's JavaScript optimiser finds Debian's packaged acorn module only there.
+NODE_PATH=/usr/share/nodejs cmake --build build-web -j"$jobs" --target chaos_kernel_wasm_test
 node build-web/chaos_kernel_wasm_test.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js build-web/site build/boxshape-replay

@@ -157,6 +157,8 @@ namespace {
 // own (the quick draw's own noise is about a few thousandths); one that lowers it by less than WeakLoss,
 // such as a near copy of another map that only thickens the attractor, is worth trying elsewhere.
 constexpr double JunkLoss = 0.005, WeakLoss = 0.03;
+// A map is tried on this many copies of the whole, those that fill the most of what the others leave bare.
+constexpr std::size_t GapCopies = 12;
 // A junk map's new place is refined for this share of the evaluations before it is judged.
 constexpr int MoveShare = 4;
 // The fewest bare cells worth a map of their own.
@@ -230,8 +232,8 @@ std::vector<int> JunkMaps(const ShapeGrid& shape, const std::vector<AffineMap>& 
 }
 
 std::vector<AffineMap> ReworkByAttractor(const FitTarget& target, const ShapeGrid& shape, std::vector<AffineMap> maps,
-                                         bool keepCount, int evaluations, const std::atomic<bool>* stop,
-                                         std::chrono::steady_clock::time_point deadline) {
+                                         bool keepCount, const WholeCopies* copies, int evaluations,
+                                         const std::atomic<bool>* stop, std::chrono::steady_clock::time_point deadline) {
   auto timeLeft = [&] { return !(stop && stop->load()) && std::chrono::steady_clock::now() < deadline; };
   maps = WeighedByArea(std::move(maps));
   double error = AttractorError(target, shape, maps);
@@ -264,6 +266,19 @@ std::vector<AffineMap> ReworkByAttractor(const FitTarget& target, const ShapeGri
     if (!keepCount && IsJunk(shape, maps, i, moved ? DrawnIoU(shape, maps) : all, JunkLoss)) {
       maps = Without(maps, i);
       error = AttractorError(target, shape, maps);
+    }
+  }
+  // Each map in turn put in the place of the copies of the whole that fill the most of what the others leave
+  // bare, kept when the attractor gets better: a map stuck beside its place, such as a leaflet too large and
+  // off its stem, reaches it at once.
+  for (std::size_t i = 0; copies && i < maps.size() && timeLeft(); ++i) {
+    std::vector<AffineMap> trial = maps;
+    for (const AffineMap& m : CopiesFillingGaps(target, *copies, Without(maps, static_cast<int>(i)), GapCopies)) {
+      if (!timeLeft()) break;
+      trial[i] = m;
+      const std::vector<AffineMap> weighed = WeighedByArea(trial);
+      const double score = AttractorError(target, shape, weighed);
+      if (score < error) error = score, maps = weighed;
     }
   }
   // Each map turned inside its own place, kept when the attractor gets better.

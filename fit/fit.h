@@ -72,6 +72,18 @@ std::vector<AffineMap> MapsOntoPart(const FitTarget& target, const std::vector<s
 // ways of BranchStartingMaps' trunk: the places a junk map may take. Empty when the skeleton has no fork.
 std::vector<AffineMap> MapsOntoBranches(const ShapeGrid& shape, const FitTarget& target);
 
+// The similarities that carry the whole shape inside itself (the candidates of SelfSimilarStartingMaps),
+// with the samples each one's copy covers.
+struct WholeCopies {
+  std::vector<AffineMap> Maps;
+  std::vector<std::vector<std::uint8_t>> Covered;
+};
+WholeCopies CopiesOfTheWhole(const ShapeGrid& shape, const FitTarget& target);
+// At most `most` of the copies, those that cover the most samples the given maps' copies leave bare first:
+// places a map may take that keep the shape's own structure. P is 0.
+std::vector<AffineMap> CopiesFillingGaps(const FitTarget& target, const WholeCopies& copies, const std::vector<AffineMap>& maps,
+                                         std::size_t most);
+
 // The eight maps that carry the whole shape's ellipse onto the same ellipse as m does, each axis either way
 // and the whole's long axis along or across: the same place and size with the shape turned in it, such as a
 // trunk that holds the whole upright rather than across. P is 0.
@@ -141,8 +153,9 @@ std::vector<int> JunkMaps(const ShapeGrid& shape, const std::vector<AffineMap>& 
 
 // What the collage cannot find, judged by the attractor: each junk map moved onto the largest part of the
 // shape the others' attractor leaves bare (MapsOntoPart) or, when that is no better and keepCount is
-// false, dropped; then each map turned in its place (TurnedMaps); each move kept only when AttractorError
-// falls; then RefineByAttractor. Used by boxshape-fit on the covers it confirms. P from the areas.
+// false, dropped; then each map put in the place of the copies (CopiesFillingGaps; none when null), and
+// turned in its place (TurnedMaps); each move kept only when AttractorError falls; then RefineByAttractor.
+// Used by boxshape-fit on the covers it confirms. P from the areas.
 std::vector<AffineMap> ReworkByAttractor(const FitTarget& target, const ShapeGrid& shape, std::vector<AffineMap> maps,
-                                         bool keepCount, int evaluations, const std::atomic<bool>* stop,
-                                         std::chrono::steady_clock::time_point deadline);
+                                         bool keepCount, const WholeCopies* copies, int evaluations,
+                                         const std::atomic<bool>* stop, std::chrono::steady_clock::time_point deadline);

@@ -167,8 +167,9 @@ int Run(int argc, char** argv) {
   FitTarget target = PrepareTarget(shape);
   target.Pixels = JudgedSide(mask.Width, mask.Height);
   const bool progress = isatty(STDERR_FILENO) == 1;
+  std::optional<WholeCopies> copies;
   SearchSettings settings{o.Seed, o.Threads, deadline, progress, {mask.Width, mask.Height, o.Seed, o.Threads},
-                          o.Maps != 0};
+                          o.Maps != 0, &copies};
   FitResult best{{}, 0, -1};
   std::vector<FitResult> tried;
   const int first = o.Maps ? o.Maps : FewestTried, last = o.Maps ? o.Maps : MostTried;

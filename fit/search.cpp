@@ -101,8 +101,9 @@ void Step(Search& search, Phase phase, int k) {
     const int evaluations = static_cast<int>(AttractorEvaluationsPerMap * count);
     search.Tuned[k] = RefineByAttractor(search.Target, search.Shape, RefinedMaps(start), evaluations, &FitStopRequested,
                                         search.Settings.Deadline);
+    const std::optional<WholeCopies>& copies = *search.Settings.Copies;
     search.Reworked[k] = ReworkByAttractor(search.Target, search.Shape, RefinedMaps(start), search.Settings.KeepCount,
-                                           evaluations, &FitStopRequested, search.Settings.Deadline);
+                                           copies ? &*copies : nullptr, evaluations, &FitStopRequested, search.Settings.Deadline);
     return;
   }
   Refine(search, start, MostEvaluationsPerMap * count);
@@ -192,6 +193,7 @@ FitResult SearchRound(const ShapeGrid& shape, const FitTarget& target, int count
   order = chosen;
   while (order.size() > 1 && !search.Starts[order.back()].Target) order.pop_back();
   RunPhase(search, Phase::Polish, order);
+  if (!*settings.Copies && TimeLeft(search)) *settings.Copies = CopiesOfTheWhole(shape, target);
   RunPhase(search, Phase::Attractor, order);
   FitResult best{{}, 0, -1};
   for (int k : order) {

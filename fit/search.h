@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fit/fit.h"
@@ -18,6 +19,9 @@ struct SearchSettings {
   bool ShowProgress;  // a bar on standard error
   AttractorFrame Frame;  // where the attractor is judged
   bool KeepCount;        // the number of maps was asked for: a junk map is moved, never dropped
+  // The copies of the whole inside the shape that a confirmed cover's maps are tried on: made once, by the
+  // first search that reaches its attractor stage with time left (they take a second or two to find).
+  std::optional<WholeCopies>* Copies;
 };
 
 struct FitResult {

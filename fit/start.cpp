@@ -363,32 +363,53 @@ std::vector<std::uint8_t> Covered(const FitTarget& target, const AffineMap& m) {
   return covered;
 }
 
+// The samples some map's copy covers.
+std::vector<std::uint8_t> CoveredByAny(const FitTarget& target, const std::vector<AffineMap>& maps) {
+  std::vector<std::uint8_t> covered(target.Samples.size(), 0);
+  for (const AffineMap& m : maps) {
+    const std::vector<std::uint8_t> more = Covered(target, m);
+    for (std::size_t i = 0; i < covered.size(); ++i) covered[i] = covered[i] || more[i];
+  }
+  return covered;
+}
+
+// The `most` copies that cover the most samples not yet covered, by number, the best (then the first) first.
+std::vector<std::size_t> MostGaining(const WholeCopies& copies, const std::vector<std::uint8_t>& covered, std::size_t most) {
+  std::vector<std::pair<long, std::size_t>> gains;
+  for (std::size_t k = 0; k < copies.Maps.size(); ++k) {
+    long gain = 0;
+    for (std::size_t i = 0; i < covered.size(); ++i) gain += copies.Covered[k][i] && !covered[i];
+    gains.push_back({-gain, k});
+  }
+  const std::size_t few = std::min(most, gains.size());
+  std::partial_sort(gains.begin(), gains.begin() + few, gains.end());
+  std::vector<std::size_t> best;
+  for (std::size_t i = 0; i < few; ++i) best.push_back(gains[i].second);
+  return best;
+}
+
+WholeCopies WithCover(const FitTarget& target, const std::vector<Copy>& copies) {
+  WholeCopies whole;
+  for (const Copy& c : copies) {
+    whole.Maps.push_back(c.Map);
+    whole.Covered.push_back(Covered(target, c.Map));
+  }
+  return whole;
+}
+
 // Adds maps up to `count`, each the copy that covers the most samples the maps so far leave bare, the
 // generator choosing among the best few. False when there is no copy to add.
 bool AddCopies(const FitTarget& target, const std::vector<Copy>& copies, int count, pcg32& random,
                std::vector<AffineMap>& maps) {
   if (copies.empty()) return false;
   constexpr std::size_t Among = 3;
-  std::vector<std::uint8_t> covered(target.Samples.size(), 0);
-  for (const AffineMap& m : maps) {
-    const std::vector<std::uint8_t> more = Covered(target, m);
-    for (std::size_t i = 0; i < covered.size(); ++i) covered[i] = covered[i] || more[i];
-  }
-  std::vector<std::vector<std::uint8_t>> cover;
-  for (const Copy& c : copies) cover.push_back(Covered(target, c.Map));
+  const WholeCopies whole = WithCover(target, copies);
+  std::vector<std::uint8_t> covered = CoveredByAny(target, maps);
   while (static_cast<int>(maps.size()) < count) {
-    std::vector<std::pair<long, std::size_t>> gains;
-    for (std::size_t k = 0; k < copies.size(); ++k) {
-      long gain = 0;
-      for (std::size_t i = 0; i < covered.size(); ++i) gain += cover[k][i] && !covered[i];
-      gains.push_back({gain, k});
-    }
-    const std::size_t few = std::min(Among, gains.size());
-    std::partial_sort(gains.begin(), gains.begin() + few, gains.end(),
-                      [](const auto& x, const auto& y) { return x.first > y.first || (x.first == y.first && x.second < y.second); });
-    const std::size_t k = gains[random() % few].second;
-    maps.push_back(copies[k].Map);
-    for (std::size_t i = 0; i < covered.size(); ++i) covered[i] = covered[i] || cover[k][i];
+    const std::vector<std::size_t> best = MostGaining(whole, covered, Among);
+    const std::size_t k = best[random() % best.size()];
+    maps.push_back(whole.Maps[k]);
+    for (std::size_t i = 0; i < covered.size(); ++i) covered[i] = covered[i] || whole.Covered[k][i];
   }
   return true;
 }
@@ -434,6 +455,17 @@ std::vector<AffineMap> BranchStartingMaps(const ShapeGrid& shape, const FitTarge
     maps.insert(maps.end(), parts.begin() + 1, parts.end());
   }
   return WeighedByArea(std::move(maps));
+}
+
+WholeCopies CopiesOfTheWhole(const ShapeGrid& shape, const FitTarget& target) {
+  return WithCover(target, CopiesInside(shape, target, true));
+}
+
+std::vector<AffineMap> CopiesFillingGaps(const FitTarget& target, const WholeCopies& copies, const std::vector<AffineMap>& maps,
+                                         std::size_t most) {
+  std::vector<AffineMap> chosen;
+  for (std::size_t k : MostGaining(copies, CoveredByAny(target, maps), most)) chosen.push_back(copies.Maps[k]);
+  return chosen;
 }
 
 std::vector<AffineMap> MapsOntoPart(const FitTarget& target, const std::vector<std::uint8_t>& part) {

@@ -131,7 +131,7 @@ void FitToBackdrop() {
   double error = AttractorError(Fit.Target, Fit.Shape, maps);
   for (int slice = 1; !stop && slice <= MostAttractorSlices; ++slice) {
     const auto never = std::chrono::steady_clock::time_point::max();
-    const std::vector<AffineMap> next = slice == 1 ? ReworkByAttractor(Fit.Target, Fit.Shape, maps, true, AttractorSliceEvaluations, nullptr, never)
+    const std::vector<AffineMap> next = slice == 1 ? ReworkByAttractor(Fit.Target, Fit.Shape, maps, true, nullptr, AttractorSliceEvaluations, nullptr, never)
                                                    : RefineByAttractor(Fit.Target, Fit.Shape, maps, AttractorSliceEvaluations, nullptr, never);
     const double nextError = AttractorError(Fit.Target, Fit.Shape, next);
     if (!(nextError < error)) break;

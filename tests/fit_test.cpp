@@ -303,13 +303,33 @@ TEST(FitJunkMaps, AMapThatCoversNothingOfItsOwnIsMovedOrDropped) {
     for (AffineMap& m : maps) m.P = 1.0 / maps.size();
     const std::vector<int> junk = JunkMaps(example.Shape, maps);
     EXPECT_FALSE(junk.empty()) << c.Name;
-    const std::vector<AffineMap> reworked = ReworkByAttractor(example.Target, example.Shape, maps, c.KeepCount, 600, nullptr,
+    const std::vector<AffineMap> reworked = ReworkByAttractor(example.Target, example.Shape, maps, c.KeepCount, nullptr, 600, nullptr,
                                                               std::chrono::steady_clock::time_point::max());
     EXPECT_EQ(reworked.size(), c.Maps) << c.Name;
     EXPECT_TRUE(JunkMaps(example.Shape, reworked).empty()) << c.Name;
     EXPECT_GT(DrawnOverlap(example, reworked), DrawnOverlap(example, maps) + c.Gain) << c.Name;
     for (const AffineMap& m : reworked) EXPECT_LE(LargestStretch(m), MostStretch + 1e-9) << c.Name;
   }
+}
+
+// A map stuck beside its place, as a fern's leaflet fitted too large and off its stem, which no small step
+// of the refinement mends, is put back: its place is among the copies of the whole inside the shape that
+// fill what the other maps leave bare.
+TEST(FitGapCopies, ALeafletOffItsPlaceIsPutBack) {
+  const ExampleShape fern = ExampleOnGrid("fern");
+  std::vector<AffineMap> maps = fern.Maps;
+  AffineMap& leaflet = maps[2];
+  leaflet.A *= 1.2, leaflet.B *= 1.2, leaflet.C *= 1.2, leaflet.D *= 1.2;
+  leaflet.E -= 0.08, leaflet.F += 0.02;
+  for (AffineMap& m : maps) m.P = 1.0 / maps.size();
+  const double stuck = DrawnOverlap(fern, RefineByAttractor(fern.Target, fern.Shape, maps, 600, nullptr,
+                                                            std::chrono::steady_clock::time_point::max()));
+  const WholeCopies copies = CopiesOfTheWhole(fern.Shape, fern.Target);
+  const std::vector<AffineMap> reworked = ReworkByAttractor(fern.Target, fern.Shape, maps, true, &copies, 600, nullptr,
+                                                            std::chrono::steady_clock::time_point::max());
+  const double put = DrawnOverlap(fern, reworked);
+  EXPECT_GT(put, stuck + 0.05);
+  EXPECT_GT(put, 0.85) << "stuck at " << stuck;
 }
 
 // ---- The program ----
